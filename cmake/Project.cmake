@@ -1,0 +1,79 @@
+# Shared build settings: warnings, output folders and the test helpers every subsystem uses.
+
+set(HC_WARNINGS -Wall -Wextra -Wshadow -Werror)
+
+# The console exe and every emulator library land in one folder, so the console finds the
+# simulated session's whllapi.dll by the normal library search (the application folder).
+set(HC_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(HC_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Private Wine prefix the Win32 tests run in")
+
+function(hc_defaults target)
+  target_compile_options(${target} PRIVATE ${HC_WARNINGS})
+  if(HC_WIN32)
+    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                 _WIN32_WINNT=0x0601 WINVER=0x0601)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endif()
+endfunction()
+
+# A portable core library: hc_core_library(name SOURCES ... LIBS ...).
+function(hc_core_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;WIN32_SOURCES;LIBS;WIN32_LIBS" ${ARGN})
+  set(sources ${A_SOURCES})
+  if(HC_WIN32)
+    list(APPEND sources ${A_WIN32_SOURCES})
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  if(HC_WIN32)
+    target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS})
+  endif()
+  hc_defaults(${name})
+endfunction()
+
+# A native test executable, one ctest entry per test case.
+function(hc_native_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(HC_WIN32)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  hc_defaults(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# A Win32 test executable run under Wine, one ctest entry per executable (each Wine start costs
+# a fraction of a second). Each gets its own folder, which is its application folder for the
+# library search, so a fixture copied there is seen by that test alone.
+function(hc_win32_test name)
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT HC_WIN32)
+    return()
+  endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main user32 gdi32)
+  hc_defaults(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ON
+    ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEDEBUG=-all;HC_BIN_DIR=${HC_BIN_DIR}")
+endfunction()
+
+# An emulator library (whllapi.dll) exporting the undecorated __stdcall WinHLLAPI through a .def
+# file. OUTPUT_DIR chooses its folder; fixtures each get their own, since all are whllapi.dll.
+function(hc_whllapi_dll target)
+  cmake_parse_arguments(A "" "OUTPUT_DIR;DEF" "SOURCES;LIBS" ${ARGN})
+  add_library(${target} SHARED ${A_SOURCES} ${A_DEF})
+  target_link_libraries(${target} PRIVATE ${A_LIBS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  hc_defaults(${target})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME whllapi
+    RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR} LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/implib/${target})
+endfunction()

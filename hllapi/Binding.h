@@ -1,0 +1,85 @@
+// The one door to the emulator: loads whllapi.dll on first use, marshals the four WinHLLAPI
+// arguments through the ANSI code page, and tells the three kinds of call failure apart.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace hllapi {
+
+// Conversion between UI text and the system's ANSI code page. Characters the code page cannot
+// hold become its default character; conversion itself never fails.
+class CodePage {
+public:
+    virtual ~CodePage() = default;
+    virtual std::string ToAnsi(std::wstring_view text) const = 0;
+    // Converts exactly bytes.size() bytes, zero bytes included.
+    virtual std::wstring FromAnsi(std::string_view bytes) const = 0;
+};
+
+// The emulator's entry point, int __stdcall WinHLLAPI(int*, char*, int*, int*); its result is ignored.
+class EntryPoint {
+public:
+    virtual ~EntryPoint() = default;
+    virtual void Call(std::int32_t* function, char* data, std::int32_t* length,
+                      std::int32_t* position) = 0;
+};
+
+enum class CallFailure {
+    None,
+    LoadFailure,         // the library file was found but failed to load
+    LibraryNotFound,     // no library of that name was found
+    EntryPointNotFound,  // the library lacks WinHLLAPI
+};
+
+// Loads the emulator library and looks up its entry point. On failure entry is null and
+// failure says why; nothing stays loaded.
+struct LoadResult {
+    std::unique_ptr<EntryPoint> entry;
+    CallFailure failure = CallFailure::None;
+};
+
+class LibraryLoader {
+public:
+    virtual ~LibraryLoader() = default;
+    virtual LoadResult Load() = 0;
+};
+
+// One WinHLLAPI argument set. data is the operation's text; position carries the position in
+// and the return code out.
+struct HllapiArgs {
+    std::int32_t function = 0;
+    std::wstring data;
+    std::int32_t length = 0;
+    std::int32_t position = 0;
+};
+
+class Binding {
+public:
+    Binding(LibraryLoader& loader, const CodePage& codePage);
+
+    // Makes one call. On a failure args holds what the caller put in, and the next call tries
+    // to bind again; a successful binding stays for the life of this object.
+    CallFailure Call(HllapiArgs& args);
+
+    bool IsBound() const { return entry_ != nullptr; }
+    const CodePage& Codes() const { return codePage_; }
+
+private:
+    LibraryLoader& loader_;
+    const CodePage& codePage_;
+    std::unique_ptr<EntryPoint> entry_;
+};
+
+// The bytes handed to the emulator for a text and a count: the converted text, one zero byte,
+// and zero padding up to count + 1 bytes when the count exceeds the text, so the emulator never
+// reads past the buffer.
+std::string MarshalBuffer(const CodePage& codePage, std::wstring_view text, std::int32_t count,
+                          std::size_t* textBytes);
+
+// A short description of a failure kind, for messages.
+std::wstring DescribeFailure(CallFailure failure);
+
+}  // namespace hllapi

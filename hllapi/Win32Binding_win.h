@@ -1,0 +1,36 @@
+// The Win32 side of the binding: LoadLibrary/GetProcAddress for whllapi.dll, and the ANSI
+// code page through MultiByteToWideChar/WideCharToMultiByte with CP_ACP.
+#pragma once
+
+#include "hllapi/Binding.h"
+
+namespace hllapi {
+
+class Win32CodePage final : public CodePage {
+public:
+    std::string ToAnsi(std::wstring_view text) const override;
+    std::wstring FromAnsi(std::string_view bytes) const override;
+};
+
+// Loads whllapi.dll through the normal library search, without the current directory. Fails
+// with LibraryNotFound when no such file is in the searched folders, LoadFailure when one is
+// but does not load, EntryPointNotFound when it lacks WinHLLAPI.
+class Win32LibraryLoader final : public LibraryLoader {
+public:
+    explicit Win32LibraryLoader(std::wstring libraryName = L"whllapi.dll");
+    LoadResult Load() override;
+
+private:
+    std::wstring libraryName_;
+};
+
+// Takes the current directory out of the DLL search order for the whole process, so a
+// whllapi.dll planted there is never loaded. Called at start-up and before every load.
+void RemoveCurrentDirectoryFromDllSearch();
+
+// The full name of the first file of that name in the folders the loader searches (the
+// application folder, the system folders, the Windows folder and PATH), or empty when none is.
+std::wstring FindLibrary(const std::wstring& libraryName);
+bool LibraryFileExists(const std::wstring& libraryName);
+
+}  // namespace hllapi

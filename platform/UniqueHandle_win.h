@@ -1,0 +1,55 @@
+// One move-only owner for Win32 handles: copy is deleted, the handle is released exactly once.
+#pragma once
+
+#include <windows.h>
+
+#include <utility>
+
+namespace platform {
+
+template <typename Handle, auto Close, Handle Invalid = Handle{}>
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.release()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+
+    Handle get() const { return handle_; }
+    explicit operator bool() const { return handle_ != Invalid; }
+    // Releases the current handle and returns the address to receive a new one.
+    Handle* put() {
+        reset();
+        return &handle_;
+    }
+    void reset(Handle handle = Invalid) {
+        if (handle_ != Invalid) Close(handle_);
+        handle_ = handle;
+    }
+    Handle release() { return std::exchange(handle_, Invalid); }
+
+private:
+    Handle handle_ = Invalid;
+};
+
+namespace detail {
+inline void CloseKey(HKEY key) { RegCloseKey(key); }
+inline void FreeModule(HMODULE module) { FreeLibrary(module); }
+inline void DestroyWnd(HWND window) { DestroyWindow(window); }
+inline void DeleteFont(HFONT font) { DeleteObject(font); }
+inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
+}  // namespace detail
+
+using UniqueHkey = UniqueHandle<HKEY, detail::CloseKey>;
+using UniqueHmodule = UniqueHandle<HMODULE, detail::FreeModule>;
+using UniqueHwnd = UniqueHandle<HWND, detail::DestroyWnd>;
+using UniqueHfont = UniqueHandle<HFONT, detail::DeleteFont>;
+using UniqueHandleK = UniqueHandle<HANDLE, detail::CloseKernelHandle>;
+
+}  // namespace platform
