@@ -3,8 +3,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 
+#include "console/ArgumentRules.h"
+#include "console/Catalogue.h"
 #include "console/FieldRows.h"
 #include "hllapi/Binding.h"
 #include "platform/MessageBox.h"
@@ -53,6 +56,12 @@ public:
 
 private:
     FieldRow& At(RowId row);
+    const std::wstring& Text(RowId row) const { return Row(row).text; }
+    void WriteNumber(RowId row, std::int32_t value);
+    // Shows why the argument was refused, naming the field it came from; true when refused.
+    bool Refuse(const Argument& argument, std::int32_t defaultPosition);
+    // One call; on a failure shows what went wrong and returns false (nothing was written).
+    bool CallEmulator(Operation operation, hllapi::HllapiArgs& args);
     void SetCaption(RowId row, const std::wstring& caption);
     void SetText(RowId row, const std::wstring& text);
     void SetEditable(RowId row, bool editable);

@@ -1,0 +1,282 @@
+// The field roles, the length rule, the eight operations and the Execute command. Every input
+// comes from the rows at the moment of execution; nothing is kept between runs.
+#include "console/Console.h"
+
+#include "console/FieldText.h"
+#include "console/Messages.h"
+#include "hllapi/ReturnCodes.h"
+
+namespace console {
+
+namespace {
+
+using hllapi::CallFailure;
+using hllapi::HllapiArgs;
+using platform::BoxStyle;
+
+// The roles one catalogue entry gives the three rows. lengthFromData: the length text is the
+// data text's character count at the moment it is written.
+struct Roles {
+    const wchar_t* dataCaption;
+    const wchar_t* dataText;
+    bool dataEditable;
+    const wchar_t* lengthCaption;
+    const wchar_t* lengthText;
+    bool lengthFromData;
+    bool lengthEditable;
+    const wchar_t* codeCaption;
+    bool codeEditable;
+    bool editableBeforeText;  // the data row is made editable before its text is written
+};
+
+constexpr Roles kRoles[8] = {
+    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false, false},
+    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false, false},
+    {L"Send Key String:", L"", true, L"Data Length:", L"", true, false, L"Return Code:", false, false},
+    {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
+    {L"Search String:", L"", true, L"String Length:", L"", false, true, L"Position:", true, true},
+    {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
+    {L"String to Copy:", L"", true, L"String Length:", L"", false, true, L"Position:", true, false},
+    {L"Cursor Location:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Cursor Position:", true, false},
+};
+
+const CatalogueEntry& EntryOf(Operation operation) {
+    for (const CatalogueEntry& entry : Catalogue()) {
+        if (entry.operation == operation) return entry;
+    }
+    return Catalogue()[0];  // every operation has an entry
+}
+
+// The row a refused argument was read from.
+RowId RowOf(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::DataTooLong:
+            return RowId::Data;
+        case Refusal::PositionOutOfRange:
+            return RowId::Code;
+        case Refusal::CountOutOfRange:
+        case Refusal::None:
+            break;
+    }
+    return RowId::Length;
+}
+
+}  // namespace
+
+Console::Console(hllapi::Binding& binding, platform::MessageBoxes& boxes,
+                 viewer::TextViewer& viewer, ConsoleShell& shell)
+    : binding_(binding), boxes_(boxes), viewer_(viewer), shell_(shell) {}
+
+void Console::SetObserver(FieldRowsObserver* observer) { observer_ = observer; }
+
+const FieldRow& Console::Row(RowId row) const { return rows_[static_cast<std::size_t>(row)]; }
+
+FieldRow& Console::At(RowId row) { return rows_[static_cast<std::size_t>(row)]; }
+
+void Console::SetCaption(RowId row, const std::wstring& caption) {
+    At(row).caption = caption;
+    if (observer_) observer_->RowCaptionSet(row, caption);
+}
+
+void Console::SetText(RowId row, const std::wstring& text) {
+    At(row).text = text;
+    if (observer_) observer_->RowTextSet(row, text);
+}
+
+void Console::SetEditable(RowId row, bool editable) {
+    At(row).editable = editable;
+    if (observer_) observer_->RowEditableSet(row, editable);
+}
+
+void Console::WriteNumber(RowId row, std::int32_t value) { SetText(row, std::to_wstring(value)); }
+
+void Console::cboFunction_Click(int position) {
+    if (position < 0 || position >= static_cast<int>(std::size(kRoles))) return;
+    const Roles& roles = kRoles[position];
+
+    SetCaption(RowId::Data, roles.dataCaption);
+    if (roles.editableBeforeText) SetEditable(RowId::Data, roles.dataEditable);
+    // The window does not echo program writes back as changes, so the length rule runs here.
+    SetText(RowId::Data, roles.dataText);
+    txtData_Change();
+    if (!roles.editableBeforeText) SetEditable(RowId::Data, roles.dataEditable);
+
+    SetCaption(RowId::Length, roles.lengthCaption);
+    if (roles.lengthFromData) {
+        WriteNumber(RowId::Length, static_cast<std::int32_t>(Text(RowId::Data).size()));
+    } else {
+        SetText(RowId::Length, roles.lengthText);
+    }
+    SetEditable(RowId::Length, roles.lengthEditable);
+
+    // Choosing an entry clears the return code the previous execution left.
+    SetCaption(RowId::Code, roles.codeCaption);
+    SetText(RowId::Code, L"");
+    SetEditable(RowId::Code, roles.codeEditable);
+}
+
+void Console::txtData_Change() {
+    // A count typed into an editable length row is overwritten here, as the user expects the
+    // length to follow the text.
+    WriteNumber(RowId::Length, static_cast<std::int32_t>(Text(RowId::Data).size()));
+}
+
+void Console::UserEdited(RowId row, const std::wstring& text) {
+    At(row).text = text;
+    if (row == RowId::Data) txtData_Change();
+}
+
+void Console::cmdExecute_Click(int position) {
+    const auto& entries = Catalogue();
+    if (position >= 0 && position < static_cast<int>(entries.size())) {
+        switch (entries[static_cast<std::size_t>(position)].operation) {
+            case Operation::ConnectPresentationSpace:
+                ConnectPresentationSpace();
+                break;
+            case Operation::DisconnectPresentationSpace:
+                DisconnectPresentationSpace();
+                break;
+            case Operation::SendKey:
+                SendKey();
+                break;
+            case Operation::CopyPresentationSpace:
+                CopyPresentationSpace();
+                break;
+            case Operation::SearchPresentationSpace:
+                SearchPresentationSpace();
+                break;
+            case Operation::QueryCursorLocation:
+                QueryCursorLocation();
+                break;
+            case Operation::CopyStringToPresentationSpace:
+                CopyStringToPresentationSpace();
+                break;
+            case Operation::SetCursorPosition:
+                SetCursorPosition();
+                break;
+        }
+    } else {
+        boxes_.Show(kNoFunctionText, kNoFunctionCaption, BoxStyle::Information);
+    }
+    // Once the program has been told to end, nothing more is done.
+    if (ended_) return;
+    shell_.FocusFunctionList();
+}
+
+bool Console::Refuse(const Argument& argument, std::int32_t defaultPosition) {
+    if (!argument.Refused()) return false;
+    boxes_.Show(RefusalMessage(argument.refusal, Row(RowOf(argument.refusal)).caption,
+                               defaultPosition),
+                platform::ApplicationTitle, BoxStyle::Plain);
+    return true;
+}
+
+bool Console::CallEmulator(Operation operation, HllapiArgs& args) {
+    const CatalogueEntry& entry = EntryOf(operation);
+    args.function = entry.function;
+    CallFailure failure = binding_.Call(args);
+    if (failure == CallFailure::None) return true;
+    // A failed call wrote nothing: the rows stay as the user left them, and the next call
+    // tries to bind the library again.
+    boxes_.Show(CallFailureMessage(entry.text, failure), platform::ApplicationTitle,
+                BoxStyle::Plain);
+    return false;
+}
+
+void Console::ConnectPresentationSpace() {
+    const CatalogueEntry& entry = EntryOf(Operation::ConnectPresentationSpace);
+    HllapiArgs args{entry.function, L"A", 1, 0};
+    CallFailure failure = binding_.Call(args);
+    if (failure == CallFailure::LoadFailure) {
+        // The library is there but unusable: nothing this console does can work without it.
+        boxes_.Show(kLoadFailureText, kLoadFailureCaption, BoxStyle::Critical);
+        ended_ = true;
+        shell_.EndProgramNow();
+        return;
+    }
+    if (failure != CallFailure::None) {
+        // Not found, or without the entry point: said so, and the code row stays empty, so a
+        // failure never looks like a successful connect.
+        boxes_.Show(CallFailureMessage(entry.text, failure), platform::ApplicationTitle,
+                    BoxStyle::Plain);
+        return;
+    }
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::DisconnectPresentationSpace() {
+    HllapiArgs args{0, L"A", 1, 0};
+    if (!CallEmulator(Operation::DisconnectPresentationSpace, args)) return;
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::SendKey() {
+    std::wstring data = IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : L"@E";
+    Argument count = CountRule(Text(RowId::Length), data);
+    if (Refuse(count, 0)) return;
+    HllapiArgs args{0, data, count.value, 0};
+    if (!CallEmulator(Operation::SendKey, args)) return;
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::CopyPresentationSpace() {
+    HllapiArgs args{0, std::wstring(4000, L' '), 0, 0};
+    if (!CallEmulator(Operation::CopyPresentationSpace, args)) return;
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+    // 1 means not connected: there is no screen to show. Every other code, errors included,
+    // still shows what came back.
+    if (args.position != 1) viewer_.ShowText(args.data);
+}
+
+void Console::SearchPresentationSpace() {
+    constexpr std::int32_t kDefaultStart = 1;
+    std::wstring data = IsNonEmpty(Text(RowId::Data)) ? Text(RowId::Data) : L"Welcome";
+    Argument count = CountRule(Text(RowId::Length), data);
+    if (Refuse(count, kDefaultStart)) return;
+    Argument start = PositionRule(Text(RowId::Code), kDefaultStart);
+    if (Refuse(start, kDefaultStart)) return;
+    HllapiArgs args{0, data, count.value, start.value};
+    if (!CallEmulator(Operation::SearchPresentationSpace, args)) return;
+    // The emulator writes the found position into the length argument.
+    WriteNumber(RowId::Length, args.length);
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::QueryCursorLocation() {
+    HllapiArgs args{0, L"", 0, 0};
+    if (!CallEmulator(Operation::QueryCursorLocation, args)) return;
+    // The emulator writes the cursor position into the length argument.
+    WriteNumber(RowId::Length, args.length);
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::CopyStringToPresentationSpace() {
+    constexpr std::int32_t kDefaultTarget = 1860;
+    std::wstring data = IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : L"Sample string";
+    Argument count = CountRule(Text(RowId::Length), data);
+    if (Refuse(count, kDefaultTarget)) return;
+    Argument target = PositionRule(Text(RowId::Code), kDefaultTarget);
+    if (Refuse(target, kDefaultTarget)) return;
+    HllapiArgs args{0, data, count.value, target.value};
+    if (!CallEmulator(Operation::CopyStringToPresentationSpace, args)) return;
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+void Console::SetCursorPosition() {
+    constexpr std::int32_t kDefaultCursor = 1862;
+    Argument target = PositionRule(Text(RowId::Code), kDefaultCursor);
+    if (Refuse(target, kDefaultCursor)) return;
+    HllapiArgs args{0, L"", 0, target.value};
+    if (!CallEmulator(Operation::SetCursorPosition, args)) return;
+    WriteNumber(RowId::Code, args.position);
+    hllapi::DecodeMessage(args.position, boxes_);
+}
+
+}  // namespace console
