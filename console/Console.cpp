@@ -165,8 +165,12 @@ void Console::cmdExecute_Click(int position) {
 
 bool Console::Refuse(const Argument& argument, std::int32_t defaultPosition) {
     if (!argument.Refused()) return false;
-    boxes_.Show(RefusalMessage(argument.refusal, Row(RowOf(argument.refusal)).caption,
-                               defaultPosition),
+    Refusal refusal = argument.refusal;
+    // Where the user cannot edit the length, it is the data's count: the text is what to fix.
+    if (refusal == Refusal::CountOutOfRange && !Row(RowId::Length).editable) {
+        refusal = Refusal::DataTooLong;
+    }
+    boxes_.Show(RefusalMessage(refusal, Row(RowOf(refusal)).caption, defaultPosition),
                 platform::ApplicationTitle, BoxStyle::Plain);
     return true;
 }
