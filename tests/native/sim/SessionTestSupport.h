@@ -1,0 +1,55 @@
+// Helpers for the simulated session's tests: calls through the entry point as a WinHLLAPI
+// caller makes them, and a connected session on its welcome screen.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "emulators/sim/Session.h"
+
+namespace sim_testing {
+
+// One call through Session::Call; data is copied into a buffer of exactly its own size (no
+// terminating zero), so a read past the length runs off the end under the sanitizers.
+struct Result {
+    std::int32_t rc = -1;
+    std::int32_t length = 0;
+    std::string data;
+};
+
+inline Result CallWith(sim::Session& session, std::int32_t function, std::string data,
+                       std::int32_t length, std::int32_t position) {
+    Result result;
+    std::int32_t fn = function;
+    result.length = length;
+    std::int32_t pos = position;
+    result.data = std::move(data);
+    char* buffer = result.data.empty() ? nullptr : result.data.data();
+    std::int32_t returned = session.Call(&fn, buffer, &result.length, &pos);
+    result.rc = pos;
+    EXPECT_EQ(returned, pos) << "the entry point's result and the return code differ";
+    EXPECT_EQ(fn, function) << "the function number was written";
+    return result;
+}
+
+inline std::int32_t SendKeys(sim::Session& session, const std::string& keys) {
+    return CallWith(session, sim::function::kSendKey, keys,
+                    static_cast<std::int32_t>(keys.size()), 0)
+        .rc;
+}
+
+// The text at a 1-based position, as Copy PS shows it.
+inline std::string TextAt(const sim::Session& session, int position, std::size_t count) {
+    return session.Screen().substr(static_cast<std::size_t>(position - 1), count);
+}
+
+struct ConnectedSession : ::testing::Test {
+    void SetUp() override {
+        ASSERT_EQ(CallWith(session, sim::function::kConnect, "A", 1, 0).rc, 0);
+    }
+    sim::Session session;
+};
+
+}  // namespace sim_testing
