@@ -40,16 +40,16 @@ private:
 
 namespace detail {
 inline void CloseKey(HKEY key) { RegCloseKey(key); }
-inline void FreeModule(HMODULE module) { FreeLibrary(module); }
+inline void FreeModuleHandle(HMODULE module) { FreeLibrary(module); }
 inline void DestroyWnd(HWND window) { DestroyWindow(window); }
-inline void DeleteFont(HFONT font) { DeleteObject(font); }
+inline void DeleteFontHandle(HFONT font) { DeleteObject(font); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 }  // namespace detail
 
 using UniqueHkey = UniqueHandle<HKEY, detail::CloseKey>;
-using UniqueHmodule = UniqueHandle<HMODULE, detail::FreeModule>;
+using UniqueHmodule = UniqueHandle<HMODULE, detail::FreeModuleHandle>;
 using UniqueHwnd = UniqueHandle<HWND, detail::DestroyWnd>;
-using UniqueHfont = UniqueHandle<HFONT, detail::DeleteFont>;
+using UniqueHfont = UniqueHandle<HFONT, detail::DeleteFontHandle>;
 using UniqueHandleK = UniqueHandle<HANDLE, detail::CloseKernelHandle>;
 
 }  // namespace platform
