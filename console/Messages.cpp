@@ -39,7 +39,7 @@ std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFa
             break;
     }
     return functionText + L" could not be run.\r\n\r\n" + hllapi::DescribeFailure(failure) +
-           L"\r\n" + advice;
+           L"\r\n\r\n" + advice;
 }
 
 std::wstring RefusalMessage(Refusal refusal, const std::wstring& fieldCaption,
