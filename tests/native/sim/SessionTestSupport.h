@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "emulators/sim/Session.h"
 
@@ -25,9 +26,12 @@ inline Result CallWith(sim::Session& session, std::int32_t function, std::string
     std::int32_t fn = function;
     result.length = length;
     std::int32_t pos = position;
-    result.data = std::move(data);
-    char* buffer = result.data.empty() ? nullptr : result.data.data();
-    std::int32_t returned = session.Call(&fn, buffer, &result.length, &pos);
+    // A vector of exactly the data's size: a std::string keeps a zero byte after its end,
+    // which would hide a read one past the length from the sanitizers.
+    std::vector<char> buffer(data.begin(), data.end());
+    std::int32_t returned =
+        session.Call(&fn, buffer.empty() ? nullptr : buffer.data(), &result.length, &pos);
+    result.data.assign(buffer.begin(), buffer.end());
     result.rc = pos;
     EXPECT_EQ(returned, pos) << "the entry point's result and the return code differ";
     EXPECT_EQ(fn, function) << "the function number was written";
