@@ -1,0 +1,48 @@
+// The viewer frmText: one read-only rich-text box, rtPS, showing a view of a copied screen.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/UniqueHandle_win.h"
+#include "viewer/ShowText.h"
+#include "viewer/ViewerLayout.h"
+
+namespace viewer {
+
+class frmText final : public ViewWindow {
+public:
+    explicit frmText(HWND owner) : owner_(owner) {}
+    // The window is made, hidden, by the first of these and destroyed when ShowModal returns.
+    void SetBoxWidth(int twips) override;
+    void SetWindowWidth(int twips) override;
+    void ReplaceText(const std::wstring& text) override;
+    void ShowModal() override;
+
+    static constexpr DWORD Style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
+    static constexpr DWORD ExStyle = WS_EX_DLGMODALFRAME;
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool Form_Load();
+    void Form_Unload();
+    void Form_GotFocus();
+    void Fit();
+
+    HWND owner_;
+    bool loaded_ = false;
+    bool closed_ = false;
+    Box box_ = text::rtPS;           // twips
+    int requestedWidth_ = 0;         // outer, pixels
+    int requestedHeight_ = 0;
+    platform::UniqueHfont font_;  // outlives the window, which is destroyed first
+    platform::UniqueHwnd window_;
+    HWND rtPS = nullptr;
+};
+
+// The rich-text control class available in this process (msftedit's, else riched20's), or the
+// plain edit class when neither library loads.
+const wchar_t* RichTextClass();
+
+}  // namespace viewer
