@@ -1,0 +1,60 @@
+// Where the main window puts itself and its banner and frame, in twips: centring at start-up,
+// and the resize rule that keeps the frame whole and centred.
+#pragma once
+
+namespace console {
+
+struct TwipsRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct TwipsPoint {
+    int left = 0;
+    int top = 0;
+};
+
+struct TwipsSize {
+    double width = 0;
+    double height = 0;
+};
+
+// The banner's top after a resize; the frame sits this far above the vertically centred place.
+constexpr int BannerTop = 220;
+// Room the window keeps around its frame: it never gets narrower or lower than the frame plus these.
+constexpr int MinimumMarginWidth = 600;
+constexpr int MinimumMarginHeight = 1600;
+
+// A size to an integer: to the nearest, halves to the even one.
+int RoundHalfEven(double value);
+// An integer halved, truncating toward zero (-5 gives -2).
+int Half(int value);
+
+// Outer left and top that put the window in the middle of the screen.
+TwipsPoint CentredOnScreen(TwipsSize screen, TwipsSize window);
+
+// The frame's left and top at start-up: centred in the outer size, without the banner's offset.
+TwipsPoint StartupFramePosition(TwipsSize window, TwipsSize frame);
+
+// The smallest outer size the window keeps for the frame.
+TwipsSize MinimumWindowSize(TwipsSize frame);
+
+// What the resize rule sets: the outer size snapped up to the minimum (unchanged when it is
+// already large enough), the banner across the whole width at top 220, and the frame centred
+// 220 above the vertically centred place, all for the snapped size.
+struct ResizeLayout {
+    bool widthSnapped = false;
+    bool heightSnapped = false;
+    TwipsSize window;
+    TwipsRect banner;  // left, top and width; the height is the banner's own
+    TwipsPoint frame;
+};
+ResizeLayout Resized(TwipsSize window, TwipsSize frame, int bannerHeight);
+
+// Pixels that, converted back to twips at dpi, are never below twips (rounding up), so a window
+// set to a minimum size in pixels does not fall short of it.
+int PixelsAtLeast(int twips, int dpi);
+
+}  // namespace console

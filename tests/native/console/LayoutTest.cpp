@@ -1,0 +1,131 @@
+// The main window's centring and resize arithmetic, in twips.
+#include "console/Layout.h"
+
+#include <gtest/gtest.h>
+
+namespace console {
+namespace {
+
+constexpr TwipsSize kFrame{6735, 3495};
+
+TEST(LayoutRounding, HalvesGoToTheEvenNeighbour) {
+    struct Case {
+        double value;
+        int rounded;
+    } cases[] = {
+        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-3.5, -4}, {0.5, 0}, {1.5, 2},
+        {2.4999, 2}, {2.5001, 3}, {-0.4, 0}, {9255.0, 9255}, {9254.5, 9254}, {9255.5, 9256},
+    };
+    for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.rounded) << c.value;
+}
+
+TEST(LayoutRounding, HalvingTruncatesTowardZero) {
+    struct Case {
+        int value;
+        int half;
+    } cases[] = {{5, 2}, {-5, -2}, {4, 2}, {-4, -2}, {1, 0}, {-1, 0}, {0, 0}};
+    for (const Case& c : cases) EXPECT_EQ(Half(c.value), c.half) << c.value;
+}
+
+TEST(LayoutCentring, EachSizeIsRoundedAndHalvedBeforeTheDifference) {
+    struct Case {
+        TwipsSize screen, window;
+        int left, top;
+    } cases[] = {
+        // 1280 x 1024 pixels at 96 DPI with the designed size.
+        {{19200, 15360}, {9255, 4560}, 9600 - 4627, 7680 - 2280},
+        // Halving each size first: (19201 div 2) - (9255 div 2) = 9600 - 4627, not 19201-9255 div 2.
+        {{19201, 15361}, {9255, 4561}, 9600 - 4627, 7680 - 2280},
+        // Half-way sizes round to even before halving: 19202.5 -> 19202, 9256.5 -> 9256.
+        {{19202.5, 15362.5}, {9256.5, 4562.5}, 9601 - 4628, 7681 - 2281},
+        {{19203.5, 15363.5}, {9257.5, 4563.5}, 9602 - 4629, 7682 - 2282},
+        // A window larger than the screen goes off its left and top.
+        {{4800, 3600}, {9255, 4561}, 2400 - 4627, 1800 - 2280},
+    };
+    for (const Case& c : cases) {
+        TwipsPoint at = CentredOnScreen(c.screen, c.window);
+        EXPECT_EQ(at.left, c.left) << c.screen.width << " " << c.window.width;
+        EXPECT_EQ(at.top, c.top) << c.screen.height << " " << c.window.height;
+    }
+}
+
+TEST(LayoutStartup, FrameIsCentredInTheOuterSize) {
+    // (9255 - 6735) div 2 = 1260; (4560 - 3495) = 1065 div 2 = 532.
+    TwipsPoint at = StartupFramePosition({9255, 4560}, kFrame);
+    EXPECT_EQ(at.left, 1260);
+    EXPECT_EQ(at.top, 532);
+    // A window narrower than its frame: the difference is negative and truncates toward zero.
+    at = StartupFramePosition({6730, 3490}, kFrame);
+    EXPECT_EQ(at.left, -2);
+    EXPECT_EQ(at.top, -2);
+    // Half-way differences round to even first: 2520.5 -> 2520, 1066.5 -> 1066.
+    at = StartupFramePosition({9255.5, 4561.5}, kFrame);
+    EXPECT_EQ(at.left, 1260);
+    EXPECT_EQ(at.top, 533);
+}
+
+TEST(LayoutResize, SnapsToTheMinimumOuterSize) {
+    struct Case {
+        TwipsSize window;
+        bool widthSnapped, heightSnapped;
+        double width, height;
+    } cases[] = {
+        {{9255, 4560}, false, true, 9255, 5095},  // the designed height is below the minimum
+        {{7000, 5095}, true, false, 7335, 5095},
+        {{7334, 5094}, true, true, 7335, 5095},
+        {{7335, 5095}, false, false, 7335, 5095},  // exactly the minimum stays
+        {{100, 100}, true, true, 7335, 5095},
+        {{12000, 9000}, false, false, 12000, 9000},
+    };
+    for (const Case& c : cases) {
+        ResizeLayout layout = Resized(c.window, kFrame, 195);
+        EXPECT_EQ(layout.widthSnapped, c.widthSnapped) << c.window.width << "x" << c.window.height;
+        EXPECT_EQ(layout.heightSnapped, c.heightSnapped) << c.window.width << "x" << c.window.height;
+        EXPECT_EQ(layout.window.width, c.width);
+        EXPECT_EQ(layout.window.height, c.height);
+    }
+    TwipsSize minimum = MinimumWindowSize(kFrame);
+    EXPECT_EQ(minimum.width, 7335);
+    EXPECT_EQ(minimum.height, 5095);
+}
+
+TEST(LayoutResize, BannerSpansTheWidthAtTop220AndFrameSits220AboveCentre) {
+    struct Case {
+        TwipsSize window;
+        int bannerWidth, frameLeft, frameTop;
+    } cases[] = {
+        // First display of the designed size: snapped to 5095 high.
+        {{9255, 4560}, 9255, 1260, (5095 - 3495) / 2 - 220},
+        {{7335, 5095}, 7335, 300, 800 - 220},
+        {{12000, 9000}, 12000, 2632, 2752 - 220},
+        // Odd differences truncate: (12001 - 6735) = 5266 -> 2633; (9001 - 3495) = 5506 -> 2753.
+        {{12001, 9001}, 12001, 2633, 2753 - 220},
+        // Below the minimum, the layout is that of the snapped size.
+        {{200, 300}, 7335, 300, 580},
+    };
+    for (const Case& c : cases) {
+        ResizeLayout layout = Resized(c.window, kFrame, 195);
+        EXPECT_EQ(layout.banner.left, 0);
+        EXPECT_EQ(layout.banner.top, 220);
+        EXPECT_EQ(layout.banner.width, c.bannerWidth) << c.window.width;
+        EXPECT_EQ(layout.banner.height, 195);
+        EXPECT_EQ(layout.frame.left, c.frameLeft) << c.window.width;
+        EXPECT_EQ(layout.frame.top, c.frameTop) << c.window.height;
+    }
+}
+
+TEST(LayoutPixels, MinimumInPixelsIsNeverBelowTheTwips) {
+    struct Case {
+        int twips, dpi, pixels;
+    } cases[] = {
+        {7335, 96, 489}, {5095, 96, 340}, {7335, 120, 612}, {5095, 120, 425},
+        {7335, 144, 734}, {5095, 144, 510}, {0, 96, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PixelsAtLeast(c.twips, c.dpi), c.pixels) << c.twips << " at " << c.dpi;
+        EXPECT_GE(static_cast<long long>(c.pixels) * 1440, static_cast<long long>(c.twips) * c.dpi);
+    }
+}
+
+}  // namespace
+}  // namespace console
