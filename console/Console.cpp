@@ -30,14 +30,18 @@ struct Roles {
 };
 
 constexpr Roles kRoles[8] = {
-    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false, false},
-    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false, false},
-    {L"Send Key String:", L"", true, L"Data Length:", L"", true, false, L"Return Code:", false, false},
+    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false,
+     false},
+    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false,
+     false},
+    {L"Send Key String:", L"", true, L"Data Length:", L"", true, false, L"Return Code:", false,
+     false},
     {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
     {L"Search String:", L"", true, L"String Length:", L"", false, true, L"Position:", true, true},
     {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
     {L"String to Copy:", L"", true, L"String Length:", L"", false, true, L"Position:", true, false},
-    {L"Cursor Location:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Cursor Position:", true, false},
+    {L"Cursor Location:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Cursor Position:",
+     true, false},
 };
 
 const CatalogueEntry& EntryOf(Operation operation) {
@@ -67,11 +71,17 @@ Console::Console(hllapi::Binding& binding, platform::MessageBoxes& boxes,
                  viewer::TextViewer& viewer, ConsoleShell& shell)
     : binding_(binding), boxes_(boxes), viewer_(viewer), shell_(shell) {}
 
-void Console::SetObserver(FieldRowsObserver* observer) { observer_ = observer; }
+void Console::SetObserver(FieldRowsObserver* observer) {
+    observer_ = observer;
+}
 
-const FieldRow& Console::Row(RowId row) const { return rows_[static_cast<std::size_t>(row)]; }
+const FieldRow& Console::Row(RowId row) const {
+    return rows_[static_cast<std::size_t>(row)];
+}
 
-FieldRow& Console::At(RowId row) { return rows_[static_cast<std::size_t>(row)]; }
+FieldRow& Console::At(RowId row) {
+    return rows_[static_cast<std::size_t>(row)];
+}
 
 void Console::SetCaption(RowId row, const std::wstring& caption) {
     At(row).caption = caption;
@@ -88,7 +98,9 @@ void Console::SetEditable(RowId row, bool editable) {
     if (observer_) observer_->RowEditableSet(row, editable);
 }
 
-void Console::WriteNumber(RowId row, std::int32_t value) { SetText(row, std::to_wstring(value)); }
+void Console::WriteNumber(RowId row, std::int32_t value) {
+    SetText(row, std::to_wstring(value));
+}
 
 void Console::cboFunction_Click(int position) {
     if (position < 0 || position >= static_cast<int>(std::size(kRoles))) return;

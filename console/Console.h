@@ -17,7 +17,7 @@ namespace console {
 
 // What the engine needs from the window that hosts it.
 class ConsoleShell {
-public:
+  public:
     virtual ~ConsoleShell() = default;
     virtual void FocusFunctionList() = 0;
     // Ends the process at once, without closing the windows one by one; does not return.
@@ -25,7 +25,7 @@ public:
 };
 
 class Console {
-public:
+  public:
     Console(hllapi::Binding& binding, platform::MessageBoxes& boxes, viewer::TextViewer& viewer,
             ConsoleShell& shell);
 
@@ -54,7 +54,7 @@ public:
     void CopyStringToPresentationSpace();
     void SetCursorPosition();
 
-private:
+  private:
     FieldRow& At(RowId row);
     const std::wstring& Text(RowId row) const { return Row(row).text; }
     void WriteNumber(RowId row, std::int32_t value);

@@ -11,9 +11,15 @@ namespace console {
 
 namespace {
 
-bool IsSkipped(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n'; }
-bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
-wchar_t Upper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c; }
+bool IsSkipped(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\n';
+}
+bool IsDigit(wchar_t c) {
+    return c >= L'0' && c <= L'9';
+}
+wchar_t Upper(wchar_t c) {
+    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - 32) : c;
+}
 
 int DigitValue(wchar_t c) {
     if (IsDigit(c)) return c - L'0';
@@ -101,7 +107,9 @@ bool IsNonBlank(std::wstring_view text) {
     return text.find_first_not_of(L' ') != std::wstring_view::npos;
 }
 
-bool IsNonEmpty(std::wstring_view text) { return !text.empty(); }
+bool IsNonEmpty(std::wstring_view text) {
+    return !text.empty();
+}
 
 double NumericValue(std::wstring_view text) {
     std::wstring s;

@@ -62,8 +62,9 @@ constexpr std::array<CodeText, 39> kTable{{
 }  // namespace
 
 std::wstring ReturnCodeText(std::int32_t code) {
-    auto it = std::lower_bound(kTable.begin(), kTable.end(), code,
-                               [](const CodeText& entry, std::int32_t c) { return entry.code < c; });
+    auto it =
+        std::lower_bound(kTable.begin(), kTable.end(), code,
+                         [](const CodeText& entry, std::int32_t c) { return entry.code < c; });
     if (it != kTable.end() && it->code == code) return it->text;
     return L"Unknow Error";
 }
@@ -80,7 +81,8 @@ std::wstring ReturnCodeMessage(std::int32_t code) {
 
 void DecodeMessage(std::int32_t ReturnCode, platform::MessageBoxes& boxes) {
     if (ReturnCode == 0) return;
-    boxes.Show(ReturnCodeMessage(ReturnCode), platform::ApplicationTitle, platform::BoxStyle::Plain);
+    boxes.Show(ReturnCodeMessage(ReturnCode), platform::ApplicationTitle,
+               platform::BoxStyle::Plain);
 }
 
 }  // namespace hllapi

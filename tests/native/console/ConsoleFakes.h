@@ -39,7 +39,7 @@ struct Log {
 };
 
 class LogBoxes final : public platform::MessageBoxes {
-public:
+  public:
     explicit LogBoxes(Log& log) : log_(log) {}
     void Show(const std::wstring& text, const std::wstring& caption,
               platform::BoxStyle style) override {
@@ -47,24 +47,24 @@ public:
         log_.lines.push_back(L"box " + caption);
     }
 
-private:
+  private:
     Log& log_;
 };
 
 class LogViewer final : public viewer::TextViewer {
-public:
+  public:
     explicit LogViewer(Log& log) : log_(log) {}
     void ShowText(const std::wstring& s) override {
         log_.viewed.push_back(s);
         log_.lines.push_back(L"viewer");
     }
 
-private:
+  private:
     Log& log_;
 };
 
 class LogShell final : public console::ConsoleShell {
-public:
+  public:
     explicit LogShell(Log& log) : log_(log) {}
     void FocusFunctionList() override {
         ++log_.focus;
@@ -75,12 +75,12 @@ public:
         log_.lines.push_back(L"end");
     }
 
-private:
+  private:
     Log& log_;
 };
 
 class LogObserver final : public console::FieldRowsObserver {
-public:
+  public:
     explicit LogObserver(Log& log) : log_(log) {}
     void RowCaptionSet(console::RowId row, const std::wstring& caption) override {
         log_.lines.push_back(L"caption " + RowName(row) + L" " + caption);
@@ -92,7 +92,7 @@ public:
         log_.lines.push_back(L"editable " + RowName(row) + (editable ? L" yes" : L" no"));
     }
 
-private:
+  private:
     Log& log_;
 };
 

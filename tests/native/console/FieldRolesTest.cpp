@@ -104,33 +104,29 @@ TEST(FieldRoles, OrderOfWrites) {
           L"caption length Data Length:", L"text length 1", L"editable length no",
           L"caption code Return Code:", L"text code ", L"editable code no"}},
         {2,
-         {L"caption data Send Key String:", L"text data ", L"text length 0",
-          L"editable data yes", L"caption length Data Length:", L"text length 0",
-          L"editable length no", L"caption code Return Code:", L"text code ",
-          L"editable code no"}},
+         {L"caption data Send Key String:", L"text data ", L"text length 0", L"editable data yes",
+          L"caption length Data Length:", L"text length 0", L"editable length no",
+          L"caption code Return Code:", L"text code ", L"editable code no"}},
         {3,
          {L"caption data Data:", L"text data N/A", L"text length 3", L"editable data no",
           L"caption length Data Length:", L"text length N/A", L"editable length no",
           L"caption code Return Code:", L"text code ", L"editable code no"}},
         {4,
-         {L"caption data Search String:", L"editable data yes", L"text data ",
-          L"text length 0", L"caption length String Length:", L"text length ",
-          L"editable length yes", L"caption code Position:", L"text code ",
-          L"editable code yes"}},
+         {L"caption data Search String:", L"editable data yes", L"text data ", L"text length 0",
+          L"caption length String Length:", L"text length ", L"editable length yes",
+          L"caption code Position:", L"text code ", L"editable code yes"}},
         {5,
          {L"caption data Data:", L"text data N/A", L"text length 3", L"editable data no",
           L"caption length Data Length:", L"text length N/A", L"editable length no",
           L"caption code Return Code:", L"text code ", L"editable code no"}},
         {6,
-         {L"caption data String to Copy:", L"text data ", L"text length 0",
-          L"editable data yes", L"caption length String Length:", L"text length ",
-          L"editable length yes", L"caption code Position:", L"text code ",
-          L"editable code yes"}},
+         {L"caption data String to Copy:", L"text data ", L"text length 0", L"editable data yes",
+          L"caption length String Length:", L"text length ", L"editable length yes",
+          L"caption code Position:", L"text code ", L"editable code yes"}},
         {7,
-         {L"caption data Cursor Location:", L"text data N/A", L"text length 3",
-          L"editable data no", L"caption length Data Length:", L"text length N/A",
-          L"editable length no", L"caption code Cursor Position:", L"text code ",
-          L"editable code yes"}},
+         {L"caption data Cursor Location:", L"text data N/A", L"text length 3", L"editable data no",
+          L"caption length Data Length:", L"text length N/A", L"editable length no",
+          L"caption code Cursor Position:", L"text code ", L"editable code yes"}},
     };
     for (const auto& c : cases) {
         ConsoleHarness h;
@@ -182,7 +178,8 @@ TEST(LengthRule, ATypedCountIsOverwrittenByTheNextDataChange) {
         h.console.UserEdited(RowId::Data, L"ab");
         h.console.UserEdited(RowId::Length, L"10");
         EXPECT_EQ(h.Text(RowId::Length), L"10");
-        EXPECT_EQ(h.log.lines, std::vector<std::wstring>{L"text length 2"});  // typing is not echoed
+        EXPECT_EQ(h.log.lines,
+                  std::vector<std::wstring>{L"text length 2"});  // typing is not echoed
         h.console.UserEdited(RowId::Data, L"abc");
         EXPECT_EQ(h.Text(RowId::Length), L"3") << position;
     }

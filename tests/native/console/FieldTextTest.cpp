@@ -1,7 +1,5 @@
 // Readings of field texts: blank, empty, the leading number, and its rounding; then the count
 // and position rules built on them.
-#include "console/FieldText.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "console/ArgumentRules.h"
+#include "console/FieldText.h"
 
 namespace {
 
@@ -29,9 +28,8 @@ TEST(FieldText, BlankAndEmpty) {
         bool nonBlank;
         bool nonEmpty;
     } cases[] = {
-        {L"", false, false},   {L" ", false, true},   {L"   ", false, true},
-        {L"\t", true, true},   {L" a ", true, true},  {L"\n", true, true},
-        {L"@E", true, true},   {L"  x", true, true},
+        {L"", false, false},  {L" ", false, true}, {L"   ", false, true}, {L"\t", true, true},
+        {L" a ", true, true}, {L"\n", true, true}, {L"@E", true, true},   {L"  x", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IsNonBlank(c.text), c.nonBlank) << c.text;
@@ -44,21 +42,62 @@ TEST(FieldText, NumericValue) {
         std::wstring text;
         double value;
     } cases[] = {
-        {L"12.5", 12.5},    {L"2.5", 2.5},       {L"3.5", 3.5},      {L"1 9", 19},
-        {L"&H10", 16},      {L"&O17", 15},       {L"&h1f", 31},      {L"&o17", 15},
-        {L"&HFFFF", 65535}, {L"&O78", 7},        {L"&O8", 0},        {L"&H1G", 1},
-        {L"& H 1 0", 16},   {L"&H", 0},          {L"&", 0},          {L"&X10", 0},
-        {L"1E3", 1000},     {L"1D2", 100},       {L"1e3", 1000},     {L"1d2", 100},
-        {L"1E-2", 0.01},    {L"1E+2", 100},      {L"2.5E1", 25},     {L"1E", 1},
-        {L"1E+", 1},        {L"1EX", 1},         {L"-5", -5},        {L"+5", 5},
-        {L"- 5", -5},       {L"--5", 0},         {L"-", 0},          {L"abc", 0},
-        {L"", 0},           {L"\t7", 7},         {L"\n 7\t", 7},     {L"7\r8", 7},
-        {L"12abc", 12},     {L".5", 0.5},        {L"5.", 5},         {L".", 0},
-        {L"1.2.3", 1.2},    {L"1,5", 1},         {L"E5", 0},         {L"1 2 . 5", 12.5},
-        {L"007", 7},        {L"0", 0},           {L"-0.4", -0.4},    {L"\x0661", 0},
-        {L"1E400", kInf},   {L"-1E400", -kInf},  {L"1E-400", 0},     {L"0.0001E-330", 0},
-        {std::wstring(400, L'9'), kInf},         {L"&H" + std::wstring(300, L'F'), kInf},
-        {L"1E99999999999999999999", kInf},       {L"0E99999999999999999999", 0},
+        {L"12.5", 12.5},
+        {L"2.5", 2.5},
+        {L"3.5", 3.5},
+        {L"1 9", 19},
+        {L"&H10", 16},
+        {L"&O17", 15},
+        {L"&h1f", 31},
+        {L"&o17", 15},
+        {L"&HFFFF", 65535},
+        {L"&O78", 7},
+        {L"&O8", 0},
+        {L"&H1G", 1},
+        {L"& H 1 0", 16},
+        {L"&H", 0},
+        {L"&", 0},
+        {L"&X10", 0},
+        {L"1E3", 1000},
+        {L"1D2", 100},
+        {L"1e3", 1000},
+        {L"1d2", 100},
+        {L"1E-2", 0.01},
+        {L"1E+2", 100},
+        {L"2.5E1", 25},
+        {L"1E", 1},
+        {L"1E+", 1},
+        {L"1EX", 1},
+        {L"-5", -5},
+        {L"+5", 5},
+        {L"- 5", -5},
+        {L"--5", 0},
+        {L"-", 0},
+        {L"abc", 0},
+        {L"", 0},
+        {L"\t7", 7},
+        {L"\n 7\t", 7},
+        {L"7\r8", 7},
+        {L"12abc", 12},
+        {L".5", 0.5},
+        {L"5.", 5},
+        {L".", 0},
+        {L"1.2.3", 1.2},
+        {L"1,5", 1},
+        {L"E5", 0},
+        {L"1 2 . 5", 12.5},
+        {L"007", 7},
+        {L"0", 0},
+        {L"-0.4", -0.4},
+        {L"\x0661", 0},
+        {L"1E400", kInf},
+        {L"-1E400", -kInf},
+        {L"1E-400", 0},
+        {L"0.0001E-330", 0},
+        {std::wstring(400, L'9'), kInf},
+        {L"&H" + std::wstring(300, L'F'), kInf},
+        {L"1E99999999999999999999", kInf},
+        {L"0E99999999999999999999", 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NumericValue(c.text), c.value) << c.text;
@@ -111,9 +150,8 @@ TEST(FieldText, TextsRoundedAsTheOperationsSendThem) {
         const wchar_t* text;
         std::int32_t rounded;
     } cases[] = {
-        {L"12.5", 12}, {L"2.5", 2},   {L"3.5", 4},   {L"1 9", 19},   {L"&H10", 16},
-        {L"&O17", 15}, {L"1E3", 1000}, {L"1D2", 100}, {L"-5", -5},   {L"abc", 0},
-        {L"", 0},      {L"\t7", 7},
+        {L"12.5", 12},  {L"2.5", 2},   {L"3.5", 4}, {L"1 9", 19}, {L"&H10", 16}, {L"&O17", 15},
+        {L"1E3", 1000}, {L"1D2", 100}, {L"-5", -5}, {L"abc", 0},  {L"", 0},      {L"\t7", 7},
     };
     for (const auto& c : cases) {
         auto r = RoundToInt32(NumericValue(c.text));

@@ -19,7 +19,9 @@ using platform::BoxStyle;
 using Lines = std::vector<std::wstring>;
 
 // What the emulator reads: the text and its closing zero.
-std::string Z(const std::string& text) { return text + '\0'; }
+std::string Z(const std::string& text) {
+    return text + '\0';
+}
 
 struct Edit {
     RowId row;
@@ -304,8 +306,8 @@ TEST(Failures, OtherOperationsReportTheFailureAndStayOpen) {
     for (int position = 1; position < 8; ++position) {
         for (CallFailure failure : {CallFailure::LoadFailure, CallFailure::LibraryNotFound,
                                     CallFailure::EntryPointNotFound}) {
-            SCOPED_TRACE(testing::Message() << "position " << position << " failure "
-                                            << static_cast<int>(failure));
+            SCOPED_TRACE(testing::Message()
+                         << "position " << position << " failure " << static_cast<int>(failure));
             ConsoleHarness h;
             h.Choose(position);
             h.loader.failures = {failure};
@@ -361,10 +363,7 @@ TEST(Failures, OutOfRangeNumbersAreRefusedWithoutACall) {
         {"search, count rounds above 65535", 4, {{RowId::Length, L"65535.5"}}, searchLength},
         {"search, count beyond 32 bits", 4, {{RowId::Length, L"1E10"}}, searchLength},
         // The count is refused first; the position is not looked at.
-        {"search, both",
-         4,
-         {{RowId::Length, L"1E400"}, {RowId::Code, L"1E400"}},
-         searchLength},
+        {"search, both", 4, {{RowId::Length, L"1E400"}, {RowId::Code, L"1E400"}}, searchLength},
         {"search, start beyond 32 bits",
          4,
          {{RowId::Code, L"3000000000"}},

@@ -1,10 +1,10 @@
 // Return-code texts and the report DecodeMessage shows, checked word for word.
-#include "hllapi/ReturnCodes.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <vector>
+
+#include "hllapi/ReturnCodes.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ struct ShownBox {
 };
 
 class RecordingBoxes final : public platform::MessageBoxes {
-public:
+  public:
     std::vector<ShownBox> shown;
     void Show(const std::wstring& text, const std::wstring& caption,
               platform::BoxStyle style) override {
@@ -110,8 +110,8 @@ TEST(ReturnCodeText, EveryCodeOfTheTable) {
 }
 
 TEST(ReturnCodeText, CodesBesideTheTableReadTheDefault) {
-    for (std::int32_t code : {INT32_MIN, -1, 0, 3, 8, 13, 19, 29, 30, 33, 44, 300, 303, 304, 306,
-                              309, 312, 9997, 10000, INT32_MAX}) {
+    for (std::int32_t code : {INT32_MIN, -1,  0,   3,   8,   13,  19,  29,   30,    33,
+                              44,        300, 303, 304, 306, 309, 312, 9997, 10000, INT32_MAX}) {
         EXPECT_EQ(hllapi::ReturnCodeText(code), L"Unknow Error") << code;
     }
 }

@@ -1,9 +1,8 @@
 // Real message boxes of the three styles, read while they are up: a thread-local CBT hook sees
 // the box activate and sets a zero-delay timer on it, which fires inside the box's own modal
 // loop, reads caption, text and icon, and presses OK. Also the flags and the test seam.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -99,8 +98,8 @@ TEST_F(BoxReader, EachStyleRendersWithItsCaptionTextAndIcon) {
     const StyleCase cases[] = {
         {"plain: a return-code report", BoxStyle::Plain, hllapi::ReturnCodeMessage(24),
          platform::ApplicationTitle, nullptr},
-        {"information: Execute without a function", BoxStyle::Information,
-         console::kNoFunctionText, console::kNoFunctionCaption, IDI_INFORMATION},
+        {"information: Execute without a function", BoxStyle::Information, console::kNoFunctionText,
+         console::kNoFunctionCaption, IDI_INFORMATION},
         {"critical: the library cannot be loaded", BoxStyle::Critical, console::kLoadFailureText,
          console::kLoadFailureCaption, IDI_HAND},
     };
