@@ -17,7 +17,8 @@ enum ViewChoice : int {
 };
 
 // The prompt frmQuestion, shown modally. Sets result to TextView or HexView when the user picks
-// one; leaves it untouched when the user cancels or closes the prompt. Cannot fail.
+// one; leaves it untouched when the user cancels or closes the prompt, and when the prompt
+// cannot be made.
 class ViewPrompt {
 public:
     virtual ~ViewPrompt() = default;

@@ -34,9 +34,19 @@ const wchar_t* RichTextClass() {
     return cls;
 }
 
+// Makes the window once; after a failure it stays unmade and the viewer shows nothing.
 bool frmText::Form_Load() {
     if (loaded_) return static_cast<bool>(window_);
     loaded_ = true;
+    if (!MakeWindow()) {
+        window_.reset();
+        rtPS = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool frmText::MakeWindow() {
     if (!RegisterViewerClass(TextClassName, WindowProc, 0)) return false;
     requestedWidth_ = platform::Px(text::Outer.width);
     requestedHeight_ = platform::Px(text::Outer.height);

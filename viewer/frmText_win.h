@@ -26,6 +26,7 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool Form_Load();
+    bool MakeWindow();
     void Form_Unload();
     void Form_GotFocus();
     void Fit();

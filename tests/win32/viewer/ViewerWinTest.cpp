@@ -53,6 +53,7 @@ struct Observed {
     DWORD boxStyle = 0;
     std::wstring viewerText;
     std::wstring textAfterTyping;
+    std::wstring copied;  // what Select All and Copy put on the clipboard
     LRESULT lineCount = 0;
     CHARFORMATW boxFormat{};
     Placement viewer;
@@ -160,6 +161,17 @@ void ActOnViewer(HWND window) {
     SendMessageW(box, EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&o.boxFormat));
     SendMessageW(box, WM_CHAR, L'x', 1);
     o.textAfterTyping = RichText(box);
+    SendMessageW(box, EM_SETSEL, 0, -1);
+    SendMessageW(box, WM_COPY, 0, 0);
+    if (OpenClipboard(window)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+                o.copied = chars;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
     o.viewer = Place(window);
     o.viewerActed = true;
     if (o.viewerAction == ViewerAction::Escape) {
@@ -319,6 +331,8 @@ TEST_F(ViewerWin, ViewerShowsTheDumpReadOnlyInOneLinePerRow) {
         EXPECT_TRUE(o.boxStyle & style) << std::hex << style;
     }
     EXPECT_EQ(o.textAfterTyping, o.viewerText) << "typing changed a read-only box";
+    EXPECT_TRUE(o.copied == o.viewerText) << "copied " << o.copied.size() << " of "
+                                          << o.viewerText.size() << " characters";
     // 48 rows, and an empty paragraph after the last line end; a wrapped dump has twice as many.
     EXPECT_GE(o.lineCount, 48);
     EXPECT_LE(o.lineCount, 49);
