@@ -20,21 +20,27 @@ bool Mnemonic(char c, Key* key) {
         *key = Key{KeyKind::Pa, 0, c - 'x' + 1};
         return true;
     }
-    switch (c) {
-        case '@': *key = Key{KeyKind::Character, '@', 0}; return true;
-        case 'E': *key = Key{KeyKind::Enter}; return true;
-        case 'C': *key = Key{KeyKind::Clear}; return true;
-        case 'T': *key = Key{KeyKind::Tab}; return true;
-        case 'B': *key = Key{KeyKind::Backtab}; return true;
-        case '0': *key = Key{KeyKind::Home}; return true;
-        case 'F': *key = Key{KeyKind::EraseEof}; return true;
-        case 'R': *key = Key{KeyKind::Reset}; return true;
-        case 'L': *key = Key{KeyKind::Left}; return true;
-        case 'Z': *key = Key{KeyKind::Right}; return true;
-        case 'U': *key = Key{KeyKind::Up}; return true;
-        case 'V': *key = Key{KeyKind::Down}; return true;
-        default: return false;
+    if (c == '@') {
+        *key = Key{KeyKind::Character, '@', 0};
+        return true;
     }
+    struct Named {
+        char name;
+        KeyKind kind;
+    };
+    static constexpr Named kNamed[] = {
+        {'E', KeyKind::Enter},   {'C', KeyKind::Clear}, {'T', KeyKind::Tab},
+        {'B', KeyKind::Backtab}, {'0', KeyKind::Home},  {'F', KeyKind::EraseEof},
+        {'R', KeyKind::Reset},   {'L', KeyKind::Left},  {'Z', KeyKind::Right},
+        {'U', KeyKind::Up},      {'V', KeyKind::Down},
+    };
+    for (const Named& named : kNamed) {
+        if (named.name == c) {
+            *key = Key{named.kind};
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsControl(char c) {
@@ -71,11 +77,16 @@ ParsedKeys ParseKeys(std::string_view keys) {
 
 std::string AidName(const Key& key) {
     switch (key.kind) {
-        case KeyKind::Enter: return "ENTER";
-        case KeyKind::Clear: return "CLEAR";
-        case KeyKind::Pf: return "PF" + std::to_string(key.number);
-        case KeyKind::Pa: return "PA" + std::to_string(key.number);
-        default: return "";
+        case KeyKind::Enter:
+            return "ENTER";
+        case KeyKind::Clear:
+            return "CLEAR";
+        case KeyKind::Pf:
+            return "PF" + std::to_string(key.number);
+        case KeyKind::Pa:
+            return "PA" + std::to_string(key.number);
+        default:
+            return "";
     }
 }
 

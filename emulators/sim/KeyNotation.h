@@ -41,7 +41,7 @@ struct Key {
 
 struct ParsedKeys {
     bool ok = false;
-    std::vector<Key> keys;  // every key, in order, when ok; empty otherwise
+    std::vector<Key> keys;    // every key, in order, when ok; empty otherwise
     std::size_t faultAt = 0;  // when !ok: the offset of the byte that is not a key
 };
 

@@ -9,9 +9,13 @@ namespace sim {
 
 namespace {
 
-int Offset(int row, int column) { return (row - 1) * kColumns + (column - 1); }
+int Offset(int row, int column) {
+    return (row - 1) * kColumns + (column - 1);
+}
 
-int Wrap(int offset) { return ((offset % kScreenSize) + kScreenSize) % kScreenSize; }
+int Wrap(int offset) {
+    return ((offset % kScreenSize) + kScreenSize) % kScreenSize;
+}
 
 std::string TrimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -23,7 +27,9 @@ constexpr std::string_view kHelpMessage =
 
 }  // namespace
 
-Session::Session() { ShowWelcome(""); }
+Session::Session() {
+    ShowWelcome("");
+}
 
 std::int32_t Session::Call(std::int32_t* function, char* data, std::int32_t* length,
                            std::int32_t* position) {
@@ -39,24 +45,33 @@ std::int32_t Session::Call(std::int32_t* function, char* data, std::int32_t* len
                 rc = Disconnect();
                 break;
             case function::kSendKey:
-                if (!connected_) rc = code::kNotConnected;
-                else rc = length ? SendKey(data, *length) : code::kInvalidParameter;
+                if (!connected_)
+                    rc = code::kNotConnected;
+                else
+                    rc = length ? SendKey(data, *length) : code::kInvalidParameter;
                 break;
             case function::kCopyPresentationSpace:
                 rc = CopyPresentationSpace(data);
                 break;
             case function::kSearchPresentationSpace:
-                if (!connected_) rc = code::kNotConnected;
-                else rc = length ? SearchPresentationSpace(data, length) : code::kInvalidParameter;
+                if (!connected_)
+                    rc = code::kNotConnected;
+                else
+                    rc = length ? SearchPresentationSpace(data, length) : code::kInvalidParameter;
                 break;
             case function::kQueryCursorLocation:
-                if (!connected_) rc = code::kNotConnected;
-                else rc = length ? QueryCursorLocation(length) : code::kInvalidParameter;
+                if (!connected_)
+                    rc = code::kNotConnected;
+                else
+                    rc = length ? QueryCursorLocation(length) : code::kInvalidParameter;
                 break;
             case function::kCopyStringToPresentationSpace:
-                if (!connected_) rc = code::kNotConnected;
-                else if (!length) rc = code::kInvalidParameter;
-                else rc = CopyStringToPresentationSpace(data, *length, *position);
+                if (!connected_)
+                    rc = code::kNotConnected;
+                else if (!length)
+                    rc = code::kInvalidParameter;
+                else
+                    rc = CopyStringToPresentationSpace(data, *length, *position);
                 break;
             case function::kSetCursor:
                 rc = SetCursor(*position);
@@ -103,15 +118,32 @@ std::int32_t Session::SendKey(const char* data, std::int32_t length) {
             case KeyKind::EraseEof:
                 if (!EraseToEndOfField()) return code::kInhibited;
                 break;
-            case KeyKind::Reset: locked_ = false; break;
-            case KeyKind::Tab: Tab(); break;
-            case KeyKind::Backtab: Backtab(); break;
-            case KeyKind::Home: cursor_ = FirstInputField(); break;
-            case KeyKind::Left: MoveCursor(-1); break;
-            case KeyKind::Right: MoveCursor(1); break;
-            case KeyKind::Up: MoveCursor(-kColumns); break;
-            case KeyKind::Down: MoveCursor(kColumns); break;
-            default: break;
+            case KeyKind::Reset:
+                locked_ = false;
+                break;
+            case KeyKind::Tab:
+                Tab();
+                break;
+            case KeyKind::Backtab:
+                Backtab();
+                break;
+            case KeyKind::Home:
+                cursor_ = FirstInputField();
+                break;
+            case KeyKind::Left:
+                MoveCursor(-1);
+                break;
+            case KeyKind::Right:
+                MoveCursor(1);
+                break;
+            case KeyKind::Up:
+                MoveCursor(-kColumns);
+                break;
+            case KeyKind::Down:
+                MoveCursor(kColumns);
+                break;
+            default:
+                break;
         }
     }
     return code::kOk;
@@ -227,7 +259,8 @@ std::vector<int> Session::InputFieldStarts() const {
     for (int i = 0; i < kScreenSize; ++i) {
         if (!cells_[i].attribute || cells_[i].isProtected) continue;
         int first = Wrap(i + 1);
-        if (!cells_[first].attribute) starts.push_back(first);  // a field of no positions is skipped
+        if (!cells_[first].attribute)
+            starts.push_back(first);  // a field of no positions is skipped
     }
     std::sort(starts.begin(), starts.end());
     return starts;
@@ -295,7 +328,9 @@ void Session::Backtab() {
     cursor_ = previous == starts.begin() ? starts.back() : *(previous - 1);
 }
 
-void Session::MoveCursor(int delta) { cursor_ = Wrap(cursor_ + delta); }
+void Session::MoveCursor(int delta) {
+    cursor_ = Wrap(cursor_ + delta);
+}
 
 void Session::HostAnswers(const Key& aid) {
     switch (aid.kind) {
@@ -450,7 +485,8 @@ std::vector<std::pair<std::string, std::string>> Session::ReadInputs() const {
             value.push_back(cells_[at].character);
             if (at == end) break;
         }
-        std::string name = i < inputNames_.size() ? inputNames_[i] : "Field " + std::to_string(i + 1);
+        std::string name =
+            i < inputNames_.size() ? inputNames_[i] : "Field " + std::to_string(i + 1);
         inputs.emplace_back(name, withoutNulls(value));
     }
     return inputs;

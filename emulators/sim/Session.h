@@ -4,7 +4,8 @@
 //
 // How it behaves where a caller could wonder:
 // - Short name "A" is the only session. Connect reads one byte of the data (length >= 1, else 2);
-//   "A" gives 0, also when already connected (the connection simply stays), any other byte 1.
+//   "A" gives 0, also when already connected (the connection simply stays), any other byte 1
+//   (a connection to A stays as it was).
 //   The screen is the session's, not the connection's: it stays as it was across Disconnect and
 //   Connect. Disconnect ignores its data and length: 0, or 1 when not connected.
 // - Every function but Connect returns 1 when not connected and writes nothing. A function
@@ -12,14 +13,15 @@
 // - Checks run in this order, and the first that fails gives the code: unknown function (10),
 //   not connected (1), null pointer or bad length (2), position (7), keyboard locked or protected
 //   target (5). A null function pointer gives 2.
-// - Send Key (3): length 1-255 bytes, else 2 (a longer string is refused, as the published limit
-//   is 255; nothing is read). The whole string is parsed first: an unknown mnemonic, a trailing
-//   lone @ or a control byte returns 5 and no key of the string is processed. Then the keys run in
-//   order; at the first key the session refuses, processing stops with 5 and the keys before it
-//   stay done. Typing overwrites (there is no insert mode); typing into a protected position or a
-//   field attribute locks the keyboard (operator error). While locked, every key but @R is refused
-//   with 5: AID keys too, so the host never sees them; @R unlocks and the keys after it run.
-//   Typing the last position of a field moves the cursor to the start of the next input field.
+// - Send Key (3): length 1-255 bytes, else 2 (255 is WinHLLAPI's limit for one keystroke
+//   string; a longer one is refused unread). The whole string is parsed first: an unknown mnemonic,
+//   a trailing lone @ or a control byte returns 5 and no key of the string is processed. Then the
+//   keys run in order; at the first key the session refuses, processing stops with 5 and the keys
+//   before it stay done. Typing overwrites (there is no insert mode); typing into a protected
+//   position or a field attribute locks the keyboard (operator error). While locked, every key but
+//   @R is refused with 5: AID keys too, so the host never sees them; @R unlocks and the keys after
+//   it run. Typing the last position of a field moves the cursor to the start of the next input
+//   field.
 //   @T moves to the start of the next input field, @B to the start of the current input field, or
 //   of the previous one when already at its start (both wrap; on a screen without input fields
 //   they go to position 1). @0 goes to the first input field, @F erases (nulls) from the cursor
@@ -39,11 +41,12 @@
 //   field only, and leaves the cursor where it is. 2 for length <= 0 or null data, 7 for a
 //   position outside 1-1920, 5 when the keyboard is locked or the position is protected or an
 //   attribute, 6 when the string runs past the end of its field (the part that fits is written,
-//   and no byte past it is read).
+//   and no byte past it is read). A cleared, unformatted screen is one field that ends at 1920.
 // - Set Cursor (40): 0, or 7 for a position outside 1-1920 (the cursor stays); it may be put on
 //   any position, protected ones included. Allowed while the keyboard is locked.
 // - The return code goes into the position argument, and is also the entry point's result.
-//   A null position pointer means the code cannot be returned: nothing is done at all.
+//   A null position pointer means the code cannot be returned: nothing is done at all. The DLL
+//   turns anything thrown inside into 9 (system error).
 #pragma once
 
 #include <array>
@@ -99,7 +102,7 @@ constexpr int kMessageRow = 23;
 enum class Panel { Welcome, Answer, Cleared };
 
 class Session {
-public:
+  public:
     Session();
 
     // The entry point: the four WinHLLAPI arguments as passed, any of them possibly null.
@@ -123,12 +126,12 @@ public:
     bool KeyboardLocked() const { return locked_; }
     int Cursor() const { return cursor_ + 1; }  // 1-based
     Panel CurrentPanel() const { return panel_; }
-    std::string Screen() const;  // the 1920 bytes Copy PS gives
-    std::string Row(int row) const;  // 80 bytes of row 1-24, as Copy PS gives them
+    std::string Screen() const;            // the 1920 bytes Copy PS gives
+    std::string Row(int row) const;        // 80 bytes of row 1-24, as Copy PS gives them
     bool IsProtected(int position) const;  // attributes count as protected
     bool IsFieldAttribute(int position) const;
 
-private:
+  private:
     struct Cell {
         bool attribute = false;
         bool isProtected = false;  // for an attribute: the field it starts is protected

@@ -32,23 +32,24 @@ TEST_F(CopyPresentationSpace, WritesTheScreenIntoTheFirst1920BytesOnly) {
 }
 
 TEST_F(CopyPresentationSpace, AttributesAreSpacesAndEmptyInputPositionsAreNulls) {
-    std::string screen = CallWith(session, fn::kCopyPresentationSpace, std::string(1920, '#'), 0, 0).data;
+    std::string screen =
+        CallWith(session, fn::kCopyPresentationSpace, std::string(1920, '#'), 0, 0).data;
     struct Case {
         int position;
         char expected;
     } cases[] = {
-        {1, ' '},                               // attribute of the protected text
-        {welcome::kCommandField - 1, ' '},      // attribute of the command field
-        {welcome::kUseridField - 1, ' '},       // attribute of the userid field
-        {welcome::kUseridField + 8, ' '},       // attribute ending it
-        {welcome::kUseridField, '\0'},          // empty input positions
+        {1, ' '},                           // attribute of the protected text
+        {welcome::kCommandField - 1, ' '},  // attribute of the command field
+        {welcome::kUseridField - 1, ' '},   // attribute of the userid field
+        {welcome::kUseridField + 8, ' '},   // attribute ending it
+        {welcome::kUseridField, '\0'},      // empty input positions
         {welcome::kUseridField + 7, '\0'},
         {welcome::kAccountField, '\0'},
         {welcome::kCommandField, '\0'},
         {welcome::kCommandField + 2, '\0'},
         {1920, '\0'},
-        {2, 'S'},                               // protected text
-        {81, ' '},                              // blank protected text is blanks, not nulls
+        {2, 'S'},   // protected text
+        {81, ' '},  // blank protected text is blanks, not nulls
     };
     for (const auto& c : cases) {
         EXPECT_EQ(screen[static_cast<std::size_t>(c.position - 1)], c.expected)
@@ -166,7 +167,8 @@ TEST_F(CopyStringToPresentationSpace, CodesAndWhatLandsOnTheScreen) {
         sim::Session fresh;
         CallWith(fresh, fn::kConnect, "A", 1, 0);
         int cursor = fresh.Cursor();
-        Result r = CallWith(fresh, fn::kCopyStringToPresentationSpace, c.data, c.length, c.position);
+        Result r =
+            CallWith(fresh, fn::kCopyStringToPresentationSpace, c.data, c.length, c.position);
         EXPECT_EQ(r.rc, c.rc) << c.name;
         EXPECT_EQ(r.data, c.data) << c.name;
         EXPECT_EQ(r.length, c.length) << c.name;
@@ -218,15 +220,8 @@ TEST_F(SetCursor, CodesAndTheCursorAfter) {
         std::int32_t rc;
         int cursorAfter;
     } cases[] = {
-        {1, 0, 1},
-        {1920, 0, 1920},
-        {1862, 0, 1862},
-        {2, 0, 2},  // protected positions too
-        {0, 7, 1862},
-        {1921, 7, 1862},
-        {-1, 7, 1862},
-        {INT_MAX, 7, 1862},
-        {INT_MIN, 7, 1862},
+        {1, 0, 1},    {1920, 0, 1920}, {1862, 0, 1862}, {2, 0, 2},  // protected positions too
+        {0, 7, 1862}, {1921, 7, 1862}, {-1, 7, 1862},   {INT_MAX, 7, 1862}, {INT_MIN, 7, 1862},
     };
     for (const auto& c : cases) {
         sim::Session fresh;

@@ -26,12 +26,16 @@ TEST(KeyNotation, ParsesEachKeyInOrder) {
         {"@@E", {{KeyKind::Character, '@'}, {KeyKind::Character, 'E'}}},
         {"@E", {{KeyKind::Enter}}},
         {"@C", {{KeyKind::Clear}}},
-        {"@T@B@0@F@R", {{KeyKind::Tab}, {KeyKind::Backtab}, {KeyKind::Home}, {KeyKind::EraseEof},
-                        {KeyKind::Reset}}},
+        {"@T@B@0@F@R",
+         {{KeyKind::Tab},
+          {KeyKind::Backtab},
+          {KeyKind::Home},
+          {KeyKind::EraseEof},
+          {KeyKind::Reset}}},
         {"@L@Z@U@V", {{KeyKind::Left}, {KeyKind::Right}, {KeyKind::Up}, {KeyKind::Down}}},
         {"@1@9", {{KeyKind::Pf, 0, 1}, {KeyKind::Pf, 0, 9}}},
-        {"@a@c@e@o", {{KeyKind::Pf, 0, 10}, {KeyKind::Pf, 0, 12}, {KeyKind::Pf, 0, 14},
-                      {KeyKind::Pf, 0, 24}}},
+        {"@a@c@e@o",
+         {{KeyKind::Pf, 0, 10}, {KeyKind::Pf, 0, 12}, {KeyKind::Pf, 0, 14}, {KeyKind::Pf, 0, 24}}},
         {"@x@y@z", {{KeyKind::Pa, 0, 1}, {KeyKind::Pa, 0, 2}, {KeyKind::Pa, 0, 3}}},
         {"x@Ey", {{KeyKind::Character, 'x'}, {KeyKind::Enter}, {KeyKind::Character, 'y'}}},
         {"\xE9", {{KeyKind::Character, '\xE9'}}},  // a code-page letter is typed as it is
@@ -49,10 +53,12 @@ TEST(KeyNotation, FaultsAreFoundWhereTheyAre) {
         std::string text;
         std::size_t faultAt;
     } cases[] = {
-        {"@", 0},        {"ab@", 2},        {"@Q", 0},           {"x@p", 1},
-        {"@A", 0},       {"@e@w", 2},       {"@D", 0},           {"@\0", 0},
-        {"a\tb", 1},     {std::string("ab\0", 3), 2},           {"\x7F", 0},
-        {"@@@", 2},
+        {"@", 0},    {"ab@", 2},
+        {"@Q", 0},   {"x@p", 1},
+        {"@A", 0},   {"@e@w", 2},
+        {"@D", 0},   {std::string("@\0", 2), 0},
+        {"a\tb", 1}, {std::string("ab\0", 3), 2},
+        {"\x7F", 0}, {"@@@", 2},
     };
     for (const auto& c : cases) {
         sim::ParsedKeys parsed = ParseKeys(c.text);
@@ -224,14 +230,13 @@ TEST_F(SendKey, TheHostAnswersEachAidKey) {
     } cases[] = {
         {"enter shows the input", "ALICE@TACCT7@TLIST FILES@E", sim::Panel::Answer, 1860,
          "ENTER received: the host read 3 input fields.", "Userid    : ALICE"},
-        {"enter shows every field", "ALICE@TACCT7@TLIST FILES@E", sim::Panel::Answer, 1860,
-         "ENTER", "Command   : LIST FILES"},
+        {"enter shows every field", "ALICE@TACCT7@TLIST FILES@E", sim::Panel::Answer, 1860, "ENTER",
+         "Command   : LIST FILES"},
         {"enter with nothing typed", "@E", sim::Panel::Answer, 1860, "ENTER",
          "Account   : (nothing typed)"},
-        {"enter twice", "@Tfirst@Esecond@E", sim::Panel::Answer, 1860,
-         "read 1 input field.", "Command   : second"},
-        {"pf3 returns to the welcome screen", "ALICE@E@3", sim::Panel::Welcome, 656, "",
-         "Welcome"},
+        {"enter twice", "@Tfirst@Esecond@E", sim::Panel::Answer, 1860, "read 1 input field.",
+         "Command   : second"},
+        {"pf3 returns to the welcome screen", "ALICE@E@3", sim::Panel::Welcome, 656, "", "Welcome"},
         {"pf3 gives empty fields", "ALICE@3", sim::Panel::Welcome, 656, "", "Userid  ===>"},
         {"pf1 helps", "@1", sim::Panel::Welcome, 656, "PF3 comes back here", "Welcome"},
         {"other pf keys", "@7", sim::Panel::Welcome, 656, "PF7 is not assigned", "Welcome"},

@@ -39,8 +39,8 @@ inline Result CallWith(sim::Session& session, std::int32_t function, std::string
 }
 
 inline std::int32_t SendKeys(sim::Session& session, const std::string& keys) {
-    return CallWith(session, sim::function::kSendKey, keys,
-                    static_cast<std::int32_t>(keys.size()), 0)
+    return CallWith(session, sim::function::kSendKey, keys, static_cast<std::int32_t>(keys.size()),
+                    0)
         .rc;
 }
 

@@ -1,8 +1,7 @@
 // The built simulated-session whllapi.dll under Wine, loaded through the console's own binding
 // from the test's application folder, as the console loads it from its own.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -20,7 +19,7 @@ using testing_support::ExeFolder;
 namespace {
 
 class SimDll : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         std::wstring from = BinFolder() + L"\\whllapi.dll";
         std::wstring to = ExeFolder() + L"\\whllapi.dll";
@@ -83,8 +82,8 @@ using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 TEST_F(SimDll, NullArgumentsAreRefusedWithoutACrash) {
     HMODULE module = LoadLibraryW((ExeFolder() + L"\\whllapi.dll").c_str());
     ASSERT_NE(module, nullptr);
-    auto entry = reinterpret_cast<WinHllapiFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
+    auto entry =
+        reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
     ASSERT_NE(entry, nullptr);
     int function = 5;
     int length = 0;
