@@ -1,0 +1,327 @@
+// The eight functions as s3270 actions. Every reply is checked before anything of it reaches
+// the caller's buffer, and every call ends by its deadline.
+#include "emulators/s3270/Bridge.h"
+
+#include <cstring>
+
+#include "emulators/s3270/KeyActions.h"
+#include "emulators/s3270/Utf8.h"
+
+namespace s3270 {
+
+using std::chrono::milliseconds;
+
+ScriptSession::ScriptSession(Transport& transport, ReplyLimits limits)
+    : transport_(transport), limits_(limits) {}
+
+ActionResult ScriptSession::Run(const Address& address, std::string_view action,
+                                Clock::time_point deadline) {
+    auto remaining = [&] {
+        auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        return left.count() > 0 ? left : milliseconds(0);
+    };
+    ActionResult result;
+    auto fail = [&] {
+        transport_.Close();
+        result.outcome = ActionOutcome::Failed;
+        return result;
+    };
+    if (remaining().count() == 0 || !transport_.Connect(address, remaining())) return fail();
+    std::string line(action);
+    line.push_back('\n');
+    if (!transport_.Send(line, remaining())) return fail();
+
+    ReplyParser parser(limits_);
+    std::string chunk;
+    for (;;) {
+        milliseconds left = remaining();
+        if (left.count() == 0) return fail();
+        chunk.clear();
+        if (transport_.Receive(chunk, 1 << 16, left) != ReceiveResult::Data) return fail();
+        ReplyParser::State state = parser.Feed(chunk);
+        if (state == ReplyParser::State::Malformed) return fail();
+        if (state == ReplyParser::State::Complete) break;
+    }
+    transport_.Close();
+    result.reply = parser.Result();
+    result.outcome = result.reply.ok ? ActionOutcome::Ok : ActionOutcome::Error;
+    return result;
+}
+
+Bridge::Bridge(Transport& transport, const hllapi::CodePage& codePage, SettingsSource settings)
+    : transport_(transport),
+      codePage_(codePage),
+      settingsSource_(std::move(settings)),
+      session_(transport) {}
+
+void Bridge::Call(std::int32_t* function, char* data, std::int32_t* length,
+                  std::int32_t* position) {
+    if (!position) return;  // there is nowhere to put a return code
+    if (!function || !length) {
+        *position = rc::kInvalidParameter;
+        return;
+    }
+    deadline_ = ScriptSession::Clock::now() + settings_.timeout;
+    std::int32_t code = rc::kInvalidFunction;
+    switch (*function) {
+        case 1: code = Connect(data); break;
+        case 2: code = Disconnect(); break;
+        case 3: code = connected_ ? SendKey(data, *length) : rc::kNotConnected; break;
+        case 5: code = connected_ ? CopyPresentationSpace(data) : rc::kNotConnected; break;
+        case 6: code = connected_ ? SearchPresentationSpace(data, length) : rc::kNotConnected; break;
+        case 7: code = connected_ ? QueryCursor(length) : rc::kNotConnected; break;
+        case 15:
+            code = connected_ ? CopyString(data, *length, *position) : rc::kNotConnected;
+            break;
+        case 40: code = connected_ ? SetCursor(*position) : rc::kNotConnected; break;
+        default: break;
+    }
+    *position = code;
+}
+
+ActionResult Bridge::Run(std::string_view action) {
+    return session_.Run(settings_.address, action, deadline_);
+}
+
+std::wstring Bridge::CallerText(const char* data, std::int32_t length) const {
+    // The count bounds the read; a zero byte before it ends the text, as the zero padding
+    // a caller adds beyond its text is no part of it.
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(length) && data[n] != '\0') ++n;
+    return codePage_.FromAnsi(std::string_view(data, n));
+}
+
+std::optional<std::string> Bridge::ScreenBytes(const Reply& reply) const {
+    const Status& status = reply.status;
+    if (reply.data.size() != static_cast<std::size_t>(status.rows)) return std::nullopt;
+    std::wstring screen;
+    screen.reserve(static_cast<std::size_t>(status.Size()));
+    const std::size_t columns = static_cast<std::size_t>(status.columns);
+    for (const auto& line : reply.data) {
+        std::wstring row = DecodeUtf8(line);
+        row.resize(columns, L' ');
+        screen += row;
+    }
+    // One byte per position, whatever the code page: a character it holds only as two bytes,
+    // or not at all, becomes '?'.
+    std::string bytes = codePage_.ToAnsi(screen);
+    if (bytes.size() == screen.size()) return bytes;
+    bytes.clear();
+    for (wchar_t c : screen) {
+        std::string one = codePage_.ToAnsi(std::wstring_view(&c, 1));
+        bytes.push_back(one.size() == 1 ? one[0] : '?');
+    }
+    return bytes;
+}
+
+std::int32_t Bridge::Connect(const char* data) {
+    settings_ = settingsSource_();
+    deadline_ = ScriptSession::Clock::now() + settings_.timeout;
+    if (!data || data[0] != kSessionId) return rc::kNotConnected;
+    connected_ = false;
+    if (!settings_.valid) return rc::kSystemError;
+    ActionResult r = Run("Query(ConnectionState)");
+    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
+    // An emulator without a host has no session to offer yet; Connect can be tried again.
+    if (!r.reply.status.connected) return rc::kUnavailable;
+    connected_ = true;
+    return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
+}
+
+std::int32_t Bridge::Disconnect() {
+    // The bridge's own state only: s3270 stays connected to its host, which may hand out a new
+    // terminal for every connection and never take one back.
+    if (!connected_) return rc::kNotConnected;
+    connected_ = false;
+    return rc::kOk;
+}
+
+std::int32_t Bridge::SendKey(const char* data, std::int32_t length) {
+    if (!data || length <= 0) return rc::kInvalidParameter;
+    std::wstring text = CallerText(data, length);
+    if (text.empty()) return rc::kInvalidParameter;
+    auto steps = ParseKeyString(text);
+    if (!steps) return rc::kInhibited;
+
+    ActionResult r = Run("Query(ConnectionState)");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    Status status = r.reply.status;
+    for (const KeyStep& step : *steps) {
+        if (step.reset) {
+            // The first Reset drops any queued keys and may leave the keyboard locked; a
+            // second one unlocks it.
+            for (int tries = 0; tries < 2; ++tries) {
+                r = Run("Reset()");
+                if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
+                status = r.reply.status;
+                if (status.KeyboardUnlocked()) break;
+            }
+            continue;
+        }
+        // Typing while the emulator waits for the host makes s3270 spin; keys wait for Reset.
+        if (!status.KeyboardUnlocked()) return rc::kInhibited;
+        r = Run(step.IsTyping() ? StringAction(step.text) : step.action);
+        if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
+        status = r.reply.status;
+        if (!status.connected) return rc::kSystemError;
+        if (r.outcome == ActionOutcome::Error) return rc::kInhibited;
+    }
+    return rc::kOk;
+}
+
+std::int32_t Bridge::CopyPresentationSpace(char* data) {
+    if (!data) return rc::kInvalidParameter;
+    ActionResult r = Run("Ascii()");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    auto bytes = ScreenBytes(r.reply);
+    if (!bytes) return rc::kSystemError;
+    std::memcpy(data, bytes->data(), bytes->size());
+    return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
+}
+
+std::int32_t Bridge::SearchPresentationSpace(const char* data, std::int32_t* length) {
+    if (!data || *length <= 0) return rc::kInvalidParameter;
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(*length) && data[n] != '\0') ++n;
+    if (n == 0) return rc::kInvalidParameter;
+    // The caller's bytes are in the code page already, as is the screen after ScreenBytes.
+    std::string_view needle(data, n);
+    ActionResult r = Run("Ascii()");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    auto screen = ScreenBytes(r.reply);
+    if (!screen) return rc::kSystemError;
+    // The whole screen is searched from its start; the position argument is not used.
+    std::size_t found = screen->find(needle);
+    if (found == std::string::npos) {
+        *length = 0;
+        return rc::kNotFound;
+    }
+    *length = static_cast<std::int32_t>(found) + 1;
+    return rc::kOk;
+}
+
+std::int32_t Bridge::QueryCursor(std::int32_t* length) {
+    ActionResult r = Run("Query(Cursor)");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    *length = r.reply.status.CursorOffset() + 1;
+    return rc::kOk;
+}
+
+std::int32_t Bridge::CopyString(const char* data, std::int32_t length, std::int32_t position) {
+    if (!data || length <= 0) return rc::kInvalidParameter;
+    std::wstring text = CallerText(data, length);
+    if (text.empty()) return rc::kInvalidParameter;
+    for (wchar_t c : text) {
+        if (c < 0x20 || c == 0x7F) return rc::kInvalidParameter;
+    }
+    ActionResult r = Run("ReadBuffer(Ascii)");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    const Status status = r.reply.status;
+    const int size = status.Size();
+    if (position < 1 || position > size) return rc::kInvalidPosition;
+    if (!status.KeyboardUnlocked()) return rc::kInhibited;
+    auto map = ParseFieldMap(r.reply.data, status.rows, status.columns);
+    if (!map) return rc::kSystemError;
+
+    const int start = position - 1;
+    int room = size - start;
+    if (map->formatted) {
+        if (map->attribute[static_cast<std::size_t>(start)]) return rc::kInhibited;
+        for (int k = 1; k <= size; ++k) {
+            std::size_t at = static_cast<std::size_t>((start - k + size) % size);
+            if (map->attribute[at]) {
+                if (map->protectedField[at]) return rc::kInhibited;
+                break;
+            }
+        }
+        // The field runs to the next attribute, wrapping at the end of the screen as the
+        // buffer does.
+        room = 0;
+        while (room < size && !map->attribute[static_cast<std::size_t>((start + room) % size)]) {
+            ++room;
+        }
+    }
+    std::int32_t code = rc::kOk;
+    if (text.size() > static_cast<std::size_t>(room)) {
+        // Typing on past the field would lock the keyboard; the part that fits is written.
+        text.resize(static_cast<std::size_t>(room));
+        code = rc::kTruncated;
+    }
+    const int saved = status.CursorOffset();
+    r = Run("MoveCursor(" + std::to_string(start) + ")");
+    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
+    r = Run(StringAction(text));
+    if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
+    if (r.outcome == ActionOutcome::Error) return rc::kInhibited;
+    // Copying a string leaves the cursor where it was.
+    r = Run("MoveCursor(" + std::to_string(saved) + ")");
+    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
+    return code;
+}
+
+std::int32_t Bridge::SetCursor(std::int32_t position) {
+    ActionResult r = Run("Query(Cursor)");
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    const Status status = r.reply.status;
+    // s3270 clamps a position off the screen without a word, so the range is checked here.
+    if (position < 1 || position > status.Size()) return rc::kInvalidPosition;
+    // A move while locked is dropped or queued behind the host's answer.
+    if (!status.KeyboardUnlocked()) return rc::kBusy;
+    r = Run("MoveCursor(" + std::to_string(position - 1) + ")");
+    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
+    if (r.reply.status.CursorOffset() != position - 1) return rc::kSystemError;
+    return rc::kOk;
+}
+
+std::optional<FieldMap> ParseFieldMap(const std::vector<std::string>& lines, int rows,
+                                      int columns) {
+    if (lines.size() != static_cast<std::size_t>(rows)) return std::nullopt;
+    FieldMap map;
+    const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
+    map.attribute.reserve(size);
+    map.protectedField.reserve(size);
+    for (const auto& line : lines) {
+        std::size_t count = 0;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && line[i] == ' ') ++i;
+            std::size_t begin = i;
+            while (i < line.size() && line[i] != ' ') ++i;
+            if (i == begin) break;
+            std::string_view token(line.data() + begin, i - begin);
+            if (token.substr(0, 3) == "SA(") {
+                // A character attribute, on its own or glued to the character it sets.
+                std::size_t close = token.find(')');
+                if (close == std::string_view::npos) return std::nullopt;
+                token.remove_prefix(close + 1);
+                if (token.empty()) continue;
+            }
+            bool isAttribute = token.substr(0, 3) == "SF(";
+            bool isProtected = false;
+            if (isAttribute) {
+                std::size_t at = token.find("c0=");
+                if (at != std::string_view::npos && at + 5 <= token.size()) {
+                    unsigned value = 0;
+                    for (std::size_t k = at + 3; k < at + 5; ++k) {
+                        char c = token[k];
+                        int digit = c >= '0' && c <= '9'   ? c - '0'
+                                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                           : -1;
+                        if (digit < 0) return std::nullopt;
+                        value = value * 16 + static_cast<unsigned>(digit);
+                    }
+                    isProtected = (value & 0x20u) != 0;
+                }
+                map.formatted = true;
+            }
+            if (++count > static_cast<std::size_t>(columns)) return std::nullopt;
+            map.attribute.push_back(isAttribute);
+            map.protectedField.push_back(isProtected);
+        }
+        if (count != static_cast<std::size_t>(columns)) return std::nullopt;
+    }
+    return map;
+}
+
+}  // namespace s3270

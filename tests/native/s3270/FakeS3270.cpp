@@ -1,0 +1,239 @@
+// The fake s3270's screen and action interpreter.
+#include "tests/native/s3270/FakeS3270.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "emulators/s3270/Utf8.h"
+
+namespace testing_support {
+
+namespace {
+
+void Put(std::wstring& screen, int at, std::wstring_view text) {
+    for (wchar_t c : text) screen[static_cast<std::size_t>(at++)] = c;
+}
+
+bool Takes(std::string_view action, std::string_view name, std::string_view* argument) {
+    if (action.size() < name.size() + 2 || action.substr(0, name.size()) != name ||
+        action[name.size()] != '(' || action.back() != ')') {
+        return false;
+    }
+    *argument = action.substr(name.size() + 1, action.size() - name.size() - 2);
+    return true;
+}
+
+// String()'s argument: a quoted text with \" \\ and \uXXXX escapes.
+bool Unquote(std::string_view argument, std::wstring* text) {
+    if (argument.size() < 2 || argument.front() != '"' || argument.back() != '"') return false;
+    std::string_view body = argument.substr(1, argument.size() - 2);
+    std::string plain;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != '\\') {
+            plain.push_back(body[i]);
+            continue;
+        }
+        if (++i >= body.size()) return false;
+        if (body[i] == 'u') {
+            if (i + 4 >= body.size()) return false;
+            unsigned value = static_cast<unsigned>(
+                std::strtoul(std::string(body.substr(i + 1, 4)).c_str(), nullptr, 16));
+            plain += s3270::EncodeUtf8(std::wstring(1, static_cast<wchar_t>(value)));
+            i += 4;
+        } else {
+            plain.push_back(body[i]);
+        }
+    }
+    *text = s3270::DecodeUtf8(plain);
+    return true;
+}
+
+}  // namespace
+
+FakeS3270::FakeS3270() : screen(kSize, L'\0') {
+    attributes[0] = 0xe8;
+    Put(screen, 1, L"Welcome to the test host");
+    attributes[80 * 2] = 0xe0;
+    Put(screen, 80 * 2 + 1, L"Caf\u00e9 ready");
+    attributes[1840] = 0xe0;
+    Put(screen, 1841, L"Command ==>");
+    attributes[kInputStart - 1] = 0xc1;
+    attributes[kInputEnd + 1] = 0xe0;
+}
+
+std::wstring FakeS3270::Row(int row) const {
+    std::wstring text;
+    for (int c = 0; c < kColumns; ++c) {
+        int at = row * kColumns + c;
+        wchar_t ch = screen[static_cast<std::size_t>(at)];
+        text.push_back(attributes.count(at) || ch == L'\0' ? L' ' : ch);
+    }
+    return text;
+}
+
+std::string FakeS3270::StatusLine() const {
+    char line[96];
+    std::snprintf(line, sizeof line, "%c F %c %s I 2 %d %d %d %d 0x0 0.000", keyboard,
+                  IsProtected(cursor) ? 'P' : 'U', hostConnected ? "C(127.0.0.1)" : "N", kRows,
+                  kColumns, cursor / kColumns, cursor % kColumns);
+    return line;
+}
+
+bool FakeS3270::IsProtected(int offset) const {
+    if (attributes.count(offset)) return true;
+    for (int k = 1; k <= kSize; ++k) {
+        int at = (offset - k + kSize) % kSize;
+        auto found = attributes.find(at);
+        if (found != attributes.end()) return (found->second & 0x20) != 0;
+    }
+    return false;
+}
+
+int FakeS3270::FieldEnd(int offset) const {
+    for (int k = 0; k < kSize; ++k) {
+        int at = (offset + k) % kSize;
+        if (attributes.count(at)) return at;
+    }
+    return offset;
+}
+
+std::string FakeS3270::Ok(const std::vector<std::string>& data) const {
+    std::string reply;
+    for (const auto& line : data) reply += "data: " + line + "\n";
+    return reply + StatusLine() + "\nok\n";
+}
+
+std::string FakeS3270::Error(const std::vector<std::string>& data) const {
+    std::string reply;
+    for (const auto& line : data) reply += "data: " + line + "\n";
+    return reply + StatusLine() + "\nerror\n";
+}
+
+std::string FakeS3270::Type(std::wstring_view text) {
+    if (keyboard != 'U') {
+        ++typedWhileLocked;
+        return Error({"Keyboard locked"});
+    }
+    for (wchar_t c : text) {
+        if (IsProtected(cursor)) {
+            keyboard = 'L';
+            return Error({"Keyboard locked", "Operator error"});
+        }
+        screen[static_cast<std::size_t>(cursor)] = c;
+        cursor = (cursor + 1) % kSize;
+    }
+    return Ok();
+}
+
+std::string FakeS3270::Script(std::string_view action) {
+    actions.emplace_back(action);
+    std::string_view arg;
+    if (action == "Query(ConnectionState)") {
+        return Ok({hostConnected ? "connected-3270" : "not-connected"});
+    }
+    if (action == "Query(Cursor)") {
+        return Ok({std::to_string(cursor / kColumns) + " " + std::to_string(cursor % kColumns)});
+    }
+    if (action == "Ascii()") {
+        std::vector<std::string> rows;
+        for (int r = 0; r < kRows; ++r) rows.push_back(s3270::EncodeUtf8(Row(r)));
+        return Ok(rows);
+    }
+    if (action == "ReadBuffer(Ascii)") {
+        std::vector<std::string> rows;
+        for (int r = 0; r < kRows; ++r) {
+            std::string line;
+            for (int c = 0; c < kColumns; ++c) {
+                int at = r * kColumns + c;
+                if (!line.empty()) line.push_back(' ');
+                char token[16];
+                auto found = attributes.find(at);
+                if (found != attributes.end()) {
+                    std::snprintf(token, sizeof token, "SF(c0=%02x)", found->second);
+                    line += token;
+                    continue;
+                }
+                std::string bytes = s3270::EncodeUtf8(
+                    std::wstring(1, screen[static_cast<std::size_t>(at)]));
+                if (bytes == std::string(1, '\0')) {
+                    line += "00";
+                    continue;
+                }
+                for (unsigned char b : bytes) {
+                    std::snprintf(token, sizeof token, "%02x", b);
+                    line += token;
+                }
+            }
+            rows.push_back(line);
+        }
+        return Ok(rows);
+    }
+    if (Takes(action, "MoveCursor", &arg)) {
+        // Locked: s3270 answers ok and does nothing.
+        if (keyboard == 'U') {
+            int offset = std::atoi(std::string(arg).c_str());
+            cursor = offset < 0 ? 0 : offset >= kSize ? kSize - 1 : offset;
+        }
+        return Ok();
+    }
+    if (Takes(action, "String", &arg)) {
+        std::wstring text;
+        if (!Unquote(arg, &text)) return Error({"String(): syntax error"});
+        return Type(text);
+    }
+    if (action == "Enter()" || action == "Clear()" || Takes(action, "PF", &arg) ||
+        Takes(action, "PA", &arg) || action == "SysReq()") {
+        if (Takes(action, "PF", &arg) && (std::atoi(std::string(arg).c_str()) < 1 ||
+                                          std::atoi(std::string(arg).c_str()) > 24)) {
+            return Error({"PF(): Invalid argument '" + std::string(arg) + "'"});
+        }
+        if (keyboard != 'U') ++typedWhileLocked;
+        if (!hostConnected) return Ok();
+        if (action == "Clear()") {
+            for (auto& c : screen) c = L'\0';
+            attributes.clear();
+            cursor = 0;
+        }
+        keyboard = 'L';
+        return Ok();
+    }
+    if (action == "Reset()") {
+        keyboard = 'U';
+        return Ok();
+    }
+    if (action == "Home()") {
+        if (keyboard == 'U') cursor = kInputStart;
+        return Ok();
+    }
+    if (action == "Tab()") {
+        if (keyboard == 'U') cursor = kInputStart;
+        return Ok();
+    }
+    if (action == "Right()" || action == "Left()" || action == "Up()" || action == "Down()") {
+        if (keyboard != 'U') ++typedWhileLocked;
+        int step = action == "Right()" ? 1 : action == "Left()" ? -1 : action == "Up()" ? -kColumns
+                                                                                         : kColumns;
+        if (keyboard == 'U') cursor = (cursor + step + kSize) % kSize;
+        return Ok();
+    }
+    if (action == "EraseEOF()") {
+        if (keyboard != 'U') ++typedWhileLocked;
+        if (IsProtected(cursor)) {
+            keyboard = 'L';
+            return Error({"Keyboard locked", "Operator error"});
+        }
+        for (int at = cursor; at != FieldEnd(cursor); at = (at + 1) % kSize) {
+            screen[static_cast<std::size_t>(at)] = L'\0';
+        }
+        return Ok();
+    }
+    if (action == "BackTab()" || action == "Newline()" || action == "Delete()" ||
+        action == "ToggleInsert()" || action == "FieldEnd()" || action == "EraseInput()" ||
+        action == "DeleteWord()") {
+        if (keyboard != 'U') ++typedWhileLocked;
+        return Ok();
+    }
+    return Error({"Unknown action: " + std::string(action)});
+}
+
+}  // namespace testing_support

@@ -1,0 +1,48 @@
+// A small stand-in for s3270 behind its script port: a 24 x 80 formatted screen, a cursor, a
+// keyboard that locks after an AID key (the host never answers) or on an operator error, and
+// the replies s3270 gives, byte for byte. It records every action, and every key typed while
+// the keyboard was locked, which real s3270 must never be sent.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+class FakeS3270 {
+public:
+    static constexpr int kRows = 24;
+    static constexpr int kColumns = 80;
+    static constexpr int kSize = kRows * kColumns;
+    // The input field on the last row: positions 1860 to 1919 (offsets 1859 to 1918).
+    static constexpr int kInputStart = 1859;
+    static constexpr int kInputEnd = 1918;
+
+    FakeS3270();
+
+    // The reply bytes for one action line (without its line end).
+    std::string Script(std::string_view action);
+
+    // State, for tests to arrange and check.
+    std::wstring screen;           // kSize characters; L'\0' is a null
+    std::map<int, unsigned> attributes;  // offset -> field attribute byte
+    int cursor = 0;
+    char keyboard = 'U';
+    bool hostConnected = true;
+    std::vector<std::string> actions;
+    int typedWhileLocked = 0;
+
+    std::wstring Row(int row) const;  // nulls and attributes as spaces
+    std::string StatusLine() const;
+
+private:
+    bool IsProtected(int offset) const;
+    int FieldEnd(int offset) const;  // the offset of the next attribute
+    std::string Ok(const std::vector<std::string>& data = {}) const;
+    std::string Error(const std::vector<std::string>& data) const;
+    std::string Type(std::wstring_view text);
+};
+
+}  // namespace testing_support
