@@ -20,7 +20,8 @@ class ConsoleShell {
   public:
     virtual ~ConsoleShell() = default;
     virtual void FocusFunctionList() = 0;
-    // Ends the process at once, without closing the windows one by one; does not return.
+    // Ends the process at once, without closing the windows one by one. Should it return (as a
+    // test's shell does), the engine does nothing more.
     virtual void EndProgramNow() = 0;
 };
 
