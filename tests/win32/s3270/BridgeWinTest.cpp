@@ -1,0 +1,147 @@
+// The s3270 bridge's whllapi.dll under Wine, through the console's own binding, against a fake
+// s3270 script port that this test serves on loopback: the eight functions end to end over
+// Winsock, and a hung, absent, endless or garbled s3270.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "hllapi/Win32Binding_win.h"
+#include "tests/win32/s3270/FakeScriptServer_win.h"
+#include "tests/win32/support/Fixtures_win.h"
+
+using hllapi::Binding;
+using hllapi::CallFailure;
+using hllapi::HllapiArgs;
+using testing_support::FakeS3270;
+using testing_support::FakeScriptServer;
+
+namespace {
+
+// The bridge is built into <build>\bin-s3270; test exes live in <build>\tests\<name>.
+std::wstring BridgeLibrary() {
+    std::wstring exe = testing_support::ExeFolder();
+    std::wstring tests = exe.substr(0, exe.find_last_of(L"\\/"));
+    return tests.substr(0, tests.find_last_of(L"\\/")) + L"\\bin-s3270\\whllapi.dll";
+}
+
+class S3270BridgeWin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::wstring to = testing_support::ExeFolder() + L"\\whllapi.dll";
+        ASSERT_TRUE(CopyFileW(BridgeLibrary().c_str(), to.c_str(), FALSE));
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(server.Listening());
+        PointAt(server.Port());
+        SetEnvironmentVariableA("HLLAPI_S3270_TIMEOUT", "400");
+    }
+
+    static void PointAt(int port) {
+        std::string address = "127.0.0.1:" + std::to_string(port);
+        SetEnvironmentVariableA("HLLAPI_S3270", address.c_str());
+    }
+
+    HllapiArgs Call(std::int32_t function, std::wstring data, std::int32_t length,
+                    std::int32_t position = 0) {
+        HllapiArgs args{function, std::move(data), length, position};
+        EXPECT_EQ(binding.Call(args), CallFailure::None);
+        return args;
+    }
+
+    HllapiArgs CopyScreen() { return Call(5, std::wstring(4000, L' '), 0); }
+
+    FakeScriptServer server;
+    hllapi::Win32LibraryLoader loader;
+    hllapi::Win32CodePage codePage;
+    Binding binding{loader, codePage};
+};
+
+TEST_F(S3270BridgeWin, TheEightFunctionsOverTheScriptPort) {
+    EXPECT_EQ(Call(1, L"A", 1).position, 0);
+
+    HllapiArgs screen = CopyScreen();
+    EXPECT_EQ(screen.position, 0);
+    ASSERT_EQ(screen.data.size(), 4000u);
+    EXPECT_EQ(screen.data.substr(0, 26), L" Welcome to the test host ");
+    // The screen's UTF-8 reaches the caller through the ANSI code page, one byte a position.
+    std::wstring cafe = codePage.FromAnsi(codePage.ToAnsi(L"Caf\u00e9"));
+    EXPECT_EQ(screen.data.substr(161, 4), cafe);
+    EXPECT_EQ(screen.data.substr(1920), std::wstring(2080, L' '));
+
+    HllapiArgs found = Call(6, L"Welcome", 7, 1);
+    EXPECT_EQ(found.position, 0);
+    EXPECT_EQ(found.length, 2);
+    HllapiArgs missing = Call(6, L"Goodbye", 7, 1);
+    EXPECT_EQ(missing.position, 24);
+    EXPECT_EQ(missing.length, 0);
+
+    EXPECT_EQ(Call(40, L"", 0, 1862).position, 0);
+    HllapiArgs cursor = Call(7, L"", 0);
+    EXPECT_EQ(cursor.position, 0);
+    EXPECT_EQ(cursor.length, 1862);
+    EXPECT_EQ(Call(40, L"", 0, 1921).position, 7);
+
+    EXPECT_EQ(Call(15, L"Sample string", 13, 1860).position, 0);
+    EXPECT_EQ(CopyScreen().data.substr(1859, 13), L"Sample string");
+    EXPECT_EQ(Call(7, L"", 0).length, 1862) << "copying a string leaves the cursor";
+    EXPECT_EQ(Call(15, L"x", 1, 2).position, 5);
+
+    EXPECT_EQ(Call(3, L"@E", 2).position, 0);
+    EXPECT_EQ(CopyScreen().position, 5) << "the host never answers, so the keyboard stays locked";
+    EXPECT_EQ(Call(3, L"abc", 3).position, 5);
+    EXPECT_EQ(Call(3, L"@R", 2).position, 0);
+    EXPECT_EQ(CopyScreen().position, 0);
+    server.With([](FakeS3270& m) { EXPECT_EQ(m.typedWhileLocked, 0); });
+
+    EXPECT_EQ(Call(2, L"A", 1).position, 0);
+    EXPECT_EQ(CopyScreen().position, 1);
+    EXPECT_EQ(Call(2, L"A", 1).position, 1);
+}
+
+TEST_F(S3270BridgeWin, AHungS3270GivesSystemErrorWithinTheTimeout) {
+    ASSERT_EQ(Call(1, L"A", 1).position, 0);
+    struct Case {
+        const char* what;
+        FakeScriptServer::Mode mode;
+        std::string raw;
+    } cases[] = {
+        {"no answer", FakeScriptServer::Mode::Hang, ""},
+        {"an endless answer", FakeScriptServer::Mode::Endless, ""},
+        {"a cut answer", FakeScriptServer::Mode::Raw, "data: Welcome\n"},
+    };
+    for (const auto& c : cases) {
+        server.SetMode(c.mode, c.raw);
+        auto start = std::chrono::steady_clock::now();
+        HllapiArgs screen = CopyScreen();
+        auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(screen.position, 9) << c.what;
+        EXPECT_EQ(screen.data, std::wstring(4000, L' ')) << c.what;
+        EXPECT_LT(took, std::chrono::milliseconds(3000)) << c.what;
+    }
+    server.SetMode(FakeScriptServer::Mode::Answer);
+    EXPECT_EQ(CopyScreen().position, 0) << "the next call finds s3270 well again";
+}
+
+TEST_F(S3270BridgeWin, ConnectWithoutAUsableS3270) {
+    // A failed Connect() in s3270 can answer without the "data: " prefix and with bytes that
+    // are not UTF-8.
+    server.SetMode(FakeScriptServer::Mode::Raw,
+                   "\xff\xfe Connection failed\nL U U N N 2 24 80 0 0 0x0 0.000\nok\n");
+    EXPECT_EQ(Call(1, L"A", 1).position, 11);
+    EXPECT_EQ(CopyScreen().position, 1);
+    server.SetMode(FakeScriptServer::Mode::Answer);
+
+    PointAt(testing_support::UnusedPort());
+    EXPECT_EQ(Call(1, L"A", 1).position, 9);
+    SetEnvironmentVariableA("HLLAPI_S3270", "not an address");
+    EXPECT_EQ(Call(1, L"A", 1).position, 9);
+    PointAt(server.Port());
+    EXPECT_EQ(Call(1, L"A", 1).position, 0) << "each Connect reads the setting again";
+    EXPECT_EQ(Call(1, L"B", 1).position, 1);
+}
+
+}  // namespace
