@@ -144,12 +144,12 @@ INT_PTR frmAbout::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     return FALSE;
 }
 
-HWND frmAbout::AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                          int left, int top, int width, int height) {
-    HWND control = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, left, top,
-                                   width, height, hwnd_,
-                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                   reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)),
+HWND frmAbout::AddControl(const wchar_t* className, const std::wstring& text, DWORD style,
+                          int id, const PixelBox& box) {
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    HWND control = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
+                                   box.left, box.top, box.width, box.height, hwnd_,
+                                   reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                    nullptr);
     SendMessageW(control, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), FALSE);
     return control;
@@ -157,37 +157,32 @@ HWND frmAbout::AddControl(const wchar_t* className, const wchar_t* text, DWORD s
 
 void frmAbout::Form_Load() {
     const int dpi = platform::SystemDpi();
-    auto add = [&](const wchar_t* className, const std::wstring& text, DWORD style, int id,
-                   PixelBox box) {
-        return AddControl(className, text.c_str(), style, id, box.left, box.top, box.width,
-                          box.height);
-    };
-    using namespace layout;
+    auto at = [dpi](const auto& twips) { return ToPixels(twips, dpi); };
     SetWindowTextW(hwnd_, AboutCaption.c_str());
 
     HICON icon = ApplicationIcon();
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     // An icon static sizes itself to its icon, as the picture does to its picture.
-    picIcon = add(L"STATIC", L"", SS_ICON, IDC_ABOUT_PICICON, ToPixels(layout::picIcon, dpi));
+    picIcon = AddControl(L"STATIC", L"", SS_ICON, IDC_ABOUT_PICICON, at(layout::picIcon));
     SendMessageW(picIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
 
     unsigned major = 0, minor = 0, revision = 0;
     ReadOwnVersion(major, minor, revision);
-    lblTitle = add(L"STATIC", AboutTitle, SS_LEFT, IDC_ABOUT_LBLTITLE, ToPixels(layout::lblTitle, dpi));
-    lblVersion = add(L"STATIC", VersionText(major, minor, revision), SS_LEFT,
-                     IDC_ABOUT_LBLVERSION, ToPixels(layout::lblVersion, dpi));
-    lblDescription = add(L"STATIC", AboutDescription, SS_LEFT, IDC_ABOUT_LBLDESCRIPTION,
-                         ToPixels(layout::lblDescription, dpi));
+    lblTitle = AddControl(L"STATIC", AboutTitle, SS_LEFT, IDC_ABOUT_LBLTITLE, at(layout::lblTitle));
+    lblVersion = AddControl(L"STATIC", VersionText(major, minor, revision), SS_LEFT,
+                            IDC_ABOUT_LBLVERSION, at(layout::lblVersion));
+    lblDescription = AddControl(L"STATIC", AboutDescription, SS_LEFT, IDC_ABOUT_LBLDESCRIPTION,
+                                at(layout::lblDescription));
 
-    Line1_1 = add(L"STATIC", L"", SS_LEFT, IDC_ABOUT_LINE1_1, ToPixels(layout::Line1_1, dpi));
-    Line1_0 = add(L"STATIC", L"", SS_LEFT, IDC_ABOUT_LINE1_0, ToPixels(layout::Line1_0, dpi));
+    Line1_1 = AddControl(L"STATIC", L"", SS_LEFT, IDC_ABOUT_LINE1_1, at(layout::Line1_1));
+    Line1_0 = AddControl(L"STATIC", L"", SS_LEFT, IDC_ABOUT_LINE1_0, at(layout::Line1_0));
 
-    lblDisclaimer = add(L"STATIC", AboutDisclaimer, SS_LEFT, IDC_ABOUT_LBLDISCLAIMER,
-                        ToPixels(layout::lblDisclaimer, dpi));
-    cmdOK = add(L"BUTTON", OkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, IDC_ABOUT_CMDOK,
-                ToPixels(layout::cmdOK, dpi));
-    cmdSysInfo = add(L"BUTTON", SysInfoCaption, BS_PUSHBUTTON | WS_TABSTOP,
-                     IDC_ABOUT_CMDSYSINFO, ToPixels(layout::cmdSysInfo, dpi));
+    lblDisclaimer = AddControl(L"STATIC", AboutDisclaimer, SS_LEFT, IDC_ABOUT_LBLDISCLAIMER,
+                               at(layout::lblDisclaimer));
+    cmdOK = AddControl(L"BUTTON", OkCaption, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP,
+                       IDC_ABOUT_CMDOK, at(layout::cmdOK));
+    cmdSysInfo = AddControl(L"BUTTON", SysInfoCaption, BS_PUSHBUTTON | WS_TABSTOP,
+                            IDC_ABOUT_CMDSYSINFO, at(layout::cmdSysInfo));
 
     // In a dialog built from code the default button is made by the dialog manager.
     SendMessageW(hwnd_, DM_SETDEFID, IDC_ABOUT_CMDOK, 0);

@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <string>
+
+#include "about/AboutContent.h"
+
 namespace about {
 
 // Control ids, for the dialog manager and for tests that look controls up.
@@ -52,8 +56,8 @@ private:
     void Form_Load();
     void cmdOK_Click();
     void cmdSysInfo_Click();
-    HWND AddControl(const wchar_t* className, const wchar_t* text, DWORD style, int id,
-                    int left, int top, int width, int height);
+    HWND AddControl(const wchar_t* className, const std::wstring& text, DWORD style, int id,
+                    const PixelBox& box);
     void PlaceWindow();
 
     HWND hwnd_ = nullptr;

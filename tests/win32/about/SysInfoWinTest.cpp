@@ -133,7 +133,8 @@ TEST(SysInfoWinParts, RegistryReadsTheValueAsStoredAndMoreDataWhenTooLong) {
     EXPECT_EQ(registry.QueryValue(key, about::ToolValue, &type, buffer, &size), ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<std::uint32_t>(REG_SZ));
     EXPECT_EQ(size, 13u);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), std::string("C:\\a b\\c.exe\0", 13));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size),
+              std::string("C:\\a b\\c.exe\0", 13));
     registry.CloseKey(key);
 
     ASSERT_TRUE(values.SetTool(std::string(1024, 'x') + '\0'));

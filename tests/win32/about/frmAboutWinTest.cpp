@@ -198,8 +198,9 @@ TEST_F(AboutDialogWin, FixedDialogFrameOwnedByTheMainWindowOutOfTheTaskBar) {
     EXPECT_EQ(GetWindow(dialog, GW_OWNER), owner);
     EXPECT_TRUE(IsWindowVisible(dialog));
     // This exe has no icon of its own, so the dialog shows the standard application icon.
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(Item(about::IDC_ABOUT_PICICON), STM_GETICON, 0, 0)),
-              LoadIconW(nullptr, IDI_APPLICATION));
+    auto icon = reinterpret_cast<HICON>(
+        SendMessageW(Item(about::IDC_ABOUT_PICICON), STM_GETICON, 0, 0));
+    EXPECT_EQ(icon, LoadIconW(nullptr, IDI_APPLICATION));
 }
 
 TEST_F(AboutDialogWin, ModelessTheMainWindowStaysUsable) {
