@@ -337,7 +337,9 @@ TEST_F(ViewerWin, ViewerShowsTheDumpReadOnlyInOneLinePerRow) {
     EXPECT_GE(o.lineCount, 48);
     EXPECT_LE(o.lineCount, 49);
     EXPECT_STREQ(o.boxFormat.szFaceName, L"Courier New");
-    EXPECT_EQ(o.boxFormat.yHeight, 165);  // 8.25 pt in twips
+    // 8.25 pt as whole pixels at this DPI, in twips: 165 at 96 DPI.
+    const int fontPixels = MulDiv(825, platform::SystemDpi(), 7200);
+    EXPECT_EQ(o.boxFormat.yHeight, MulDiv(fontPixels, 1440, platform::SystemDpi()));
     EXPECT_EQ(o.viewerText.substr(0, 12), L" 0424344 454");
 
     // The box has the width given to it and the window holds it whole, with a margin.
