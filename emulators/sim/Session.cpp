@@ -383,8 +383,17 @@ void Session::AddField(int row, int column, bool isProtected) {
 
 void Session::BlankProtectedText() {
     // Protected text the host writes fills its whole field with blanks; input fields keep nulls.
+    // One pass, carrying the attribute in force from position to position: looking it up for
+    // each position made every host answer cost millions of steps. The screen wraps, so the
+    // last attribute governs the positions before the first one.
+    int last = AttributeOf(kScreenSize - 1);
+    bool isProtected = last >= 0 && cells_[last].isProtected;
     for (int i = 0; i < kScreenSize; ++i) {
-        if (!cells_[i].attribute && ProtectedAt(i)) cells_[i].character = ' ';
+        if (cells_[i].attribute) {
+            isProtected = cells_[i].isProtected;
+        } else if (isProtected) {
+            cells_[i].character = ' ';
+        }
     }
 }
 
