@@ -121,7 +121,7 @@ int wmain(int argc, wchar_t** argv) {
     console.PressKey('A');
     HWND about = console.WaitForWindowWithCaption(L"About RAVURO3270 DLL Sample App", 3000);
     if (about) {
-        if (!Shoot(L"about-box", {main, about})) return 1;
+        if (!Shoot(L"about-box", {about})) return 1;
         PostMessageW(about, WM_COMMAND, IDOK, 0);
         console.WaitGone(about);
     }
