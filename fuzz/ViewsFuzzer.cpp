@@ -9,6 +9,9 @@
 
 namespace {
 
+// The checks themselves need no coverage feedback; without it a run is several times faster.
+#define HC_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+
 using viewer::ScreenAsHex;
 using viewer::ScreenAsText;
 using viewer::ScreenCells;
@@ -39,7 +42,7 @@ public:
     }
 };
 
-std::vector<std::wstring> Lines(const std::wstring& view) {
+HC_NO_COVERAGE std::vector<std::wstring> Lines(const std::wstring& view) {
     std::vector<std::wstring> lines;
     std::size_t start = 0;
     while (start < view.size()) {
@@ -52,7 +55,7 @@ std::vector<std::wstring> Lines(const std::wstring& view) {
 }
 
 // Walked by position, not split at CR LF: the screen itself may hold a CR or an LF.
-void CheckText(const std::wstring& s) {
+HC_NO_COVERAGE void CheckText(const std::wstring& s) {
     std::wstring view = ScreenAsText(s);
     std::size_t at = 0;
     for (int n = 1; n <= ScreenRows; ++n) {
@@ -73,7 +76,7 @@ void CheckText(const std::wstring& s) {
     FUZZ_CHECK(view.find(L'\0') == std::wstring::npos);
 }
 
-void CheckHex(const std::wstring& s, const hllapi::CodePage& codePage) {
+HC_NO_COVERAGE void CheckHex(const std::wstring& s, const hllapi::CodePage& codePage) {
     std::wstring view = ScreenAsHex(s, codePage);
     std::vector<std::wstring> lines = Lines(view);
     FUZZ_CHECK(lines.size() == static_cast<std::size_t>(ScreenRows));
