@@ -21,10 +21,14 @@ bool RegisterViewerClass(const wchar_t* name, WNDPROC procedure, int windowExtra
     return RegisterClassExW(&wc) != 0;
 }
 
-HFONT MakeFont(const wchar_t* face, int centipoints, int weight) {
+HFONT MakeFont(const wchar_t* face, int centipoints, int weight, BYTE pitchAndFamily) {
     return CreateFontW(-MulDiv(centipoints, platform::SystemDpi(), 7200), 0, 0, 0, weight, FALSE,
                        FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+                       DEFAULT_QUALITY, pitchAndFamily, face);
+}
+
+HFONT MakeFixedPitchFont(const wchar_t* face, int centipoints) {
+    return MakeFont(face, centipoints, FW_NORMAL, FIXED_PITCH | FF_MODERN);
 }
 
 Box ToPixels(const Box& twips) {

@@ -15,7 +15,13 @@ namespace viewer {
 bool RegisterViewerClass(const wchar_t* name, WNDPROC procedure, int windowExtra);
 
 // A font of the given size in hundredths of a point at the system DPI; null when none is made.
-HFONT MakeFont(const wchar_t* face, int centipoints, int weight);
+// pitchAndFamily guides the font mapper when the face is not installed.
+HFONT MakeFont(const wchar_t* face, int centipoints, int weight,
+               BYTE pitchAndFamily = DEFAULT_PITCH | FF_DONTCARE);
+
+// A fixed-pitch font: where the face is missing, the mapper still picks a fixed-pitch one, so
+// the 80 columns of a screen copy stay in line.
+HFONT MakeFixedPitchFont(const wchar_t* face, int centipoints);
 
 // A box designed in twips, in pixels at the system DPI.
 Box ToPixels(const Box& twips);

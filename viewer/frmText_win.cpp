@@ -74,7 +74,7 @@ bool frmText::MakeWindow() {
         // No word wrap: a dump line is wider than the box and must stay one line.
         SendMessageW(rtPS, EM_SETTARGETDEVICE, 0, 1);
     }
-    font_.reset(MakeFont(L"Courier New", 825, FW_NORMAL));
+    font_.reset(MakeFixedPitchFont(L"Courier New", 825));
     if (font_) SendMessageW(rtPS, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     Fit();
     return true;

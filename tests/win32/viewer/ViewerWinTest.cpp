@@ -15,6 +15,7 @@
 #include "hllapi/Win32Binding_win.h"
 #include "platform/Dpi_win.h"
 #include "viewer/ScreenViews.h"
+#include "viewer/Modal_win.h"
 #include "viewer/Viewer_win.h"
 
 using viewer::Win32TextViewer;
@@ -372,3 +373,25 @@ TEST_F(ViewerWin, EscClosesTheViewerAndItOpensAgain) {
 }
 
 }  // namespace
+
+// The viewer's font is fixed pitch even where its face is not installed: the mapper is asked
+// for a fixed-pitch modern font, so the columns of the views still line up.
+TEST(ViewerFont, FixedPitchWhereverTheFaceIsMissing) {
+    for (const wchar_t* face : {L"Courier New", L"No Such Face On This System"}) {
+        HFONT font = viewer::MakeFixedPitchFont(face, 825);
+        ASSERT_NE(font, nullptr);
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ previous = SelectObject(dc, font);
+        TEXTMETRICW metrics{};
+        ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
+        SIZE narrow{}, wide{};
+        GetTextExtentPoint32W(dc, L"iiii", 4, &narrow);
+        GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
+        SelectObject(dc, previous);
+        ReleaseDC(nullptr, dc);
+        DeleteObject(font);
+        // TMPF_FIXED_PITCH set means a variable-pitch font.
+        EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << face;
+        EXPECT_EQ(narrow.cx, wide.cx) << face;
+    }
+}
