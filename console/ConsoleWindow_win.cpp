@@ -161,12 +161,12 @@ void ROZ_UDIVUD::CreateControls() {
         {&ROZ_UDIVUD::cmdExecute, L"BUTTON", L"Execute", kButton | BS_DEFPUSHBUTTON, 0, IDC_CMDEXECUTE, {1320, 2760, 1575, 495}},
         {&ROZ_UDIVUD::cmdExit, L"BUTTON", L"Exit Program", kButton | BS_PUSHBUTTON, 0, IDC_CMDEXIT, {4200, 2760, 1215, 495}},
     };
-    for (const FrameControl& spec : kFrameControls) {
-        this->*spec.member = make(spec.windowClass, spec.text, spec.style, spec.exStyle, spec.id);
+    for (const FrameControl& control : kFrameControls) {
+        this->*control.member = make(control.windowClass, control.text, control.style, control.exStyle, control.id);
     }
     PlaceFrame(frameAt_);
-    for (const FrameControl& spec : kFrameControls) {
-        PlaceInFrame(this->*spec.member, spec.box);
+    for (const FrameControl& control : kFrameControls) {
+        PlaceInFrame(this->*control.member, control.box);
     }
     MoveWindow(Label3, platform::Px(Label3Box.left), platform::Px(Label3Box.top),
                platform::Px(Label3Box.width), platform::Px(Label3Box.height), FALSE);
