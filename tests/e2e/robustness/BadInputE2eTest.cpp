@@ -14,7 +14,7 @@ using namespace robustness;
 
 namespace {
 
-constexpr int kSendKey = 2, kSearch = 4, kCopyString = 6, kSetCursor = 7;
+constexpr int kSendKey = 2, kCopy = 3, kSearch = 4, kCopyString = 6, kSetCursor = 7;
 
 class BadInputE2e : public RobustnessE2e {
 protected:
@@ -188,6 +188,51 @@ TEST_F(BadInputE2e, ExecutePressedOverAndOverRunsOnceForEachPress) {
         EXPECT_TRUE(call.data == "A");
     }
     EXPECT_EQ(Row(kCode), L"0");
+    EXPECT_TRUE(NoBoxOpen());
+    ExpectAlive();
+}
+
+}  // namespace
+
+namespace {
+
+struct WindowCount {
+    DWORD processId;
+    int prompts;
+};
+
+BOOL CALLBACK CountPrompts(HWND window, LPARAM data) {
+    auto* count = reinterpret_cast<WindowCount*>(data);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (owner == count->processId && IsWindowVisible(window) && std::wstring(name) == L"frmQuestion") {
+        ++count->prompts;
+    }
+    return TRUE;
+}
+
+TEST_F(BadInputE2e, EnterPressedOverAndOverOnACopyOpensOnePromptAtATime) {
+    ASSERT_TRUE(console.Choose(kCopy));
+    for (int i = 0; i < 3; ++i) console.PressKey(VK_RETURN);
+    // Each press either runs Execute or reaches the prompt that the first one opened; never is
+    // a second copy made while a prompt is open.
+    int prompts = 0;
+    for (;;) {
+        HWND prompt = console.WaitForWindowOfClass(L"frmQuestion", prompts == 0 ? 5000 : 700);
+        if (!prompt) break;
+        WindowCount count{console.ProcessId(), 0};
+        EnumWindows(CountPrompts, reinterpret_cast<LPARAM>(&count));
+        EXPECT_EQ(count.prompts, 1);
+        EXPECT_EQ(ReadWholeLog(log).size(), static_cast<std::size_t>(prompts + 1));
+        ++prompts;
+        PostMessageW(GetDlgItem(prompt, IDCANCEL), BM_CLICK, 0, 0);
+        ASSERT_TRUE(console.WaitGone(prompt));
+        ASSERT_LE(prompts, 3);
+    }
+    EXPECT_GE(prompts, 1);
+    EXPECT_EQ(ReadWholeLog(log).size(), static_cast<std::size_t>(prompts));
     EXPECT_TRUE(NoBoxOpen());
     ExpectAlive();
 }
