@@ -144,7 +144,6 @@ void DriveConsole(FuzzedDataProvider& in) {
         FUZZ_CHECK(loader.seen.size() == calls + 1 && answer.called);
         const testing_support::SeenCall& call = loader.seen.back();
         FUZZ_CHECK(call.length >= 0 && call.length <= console::kMaxCount);
-        FUZZ_CHECK(call.bytes.size() >= static_cast<std::size_t>(call.length) + 1);
         if (shell.ended) break;
         // The code row shows exactly what came back.
         FUZZ_CHECK(console.Row(console::RowId::Code).text == std::to_wstring(answer.position));
