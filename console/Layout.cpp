@@ -1,21 +1,13 @@
 // The centring and resize arithmetic of the main window.
 #include "console/Layout.h"
 
-#include <cmath>
+#include "console/FieldText.h"
 
 namespace console {
 
 int RoundHalfEven(double value) {
-    double down = std::floor(value);
-    double fraction = value - down;
-    double rounded = down;
-    if (fraction > 0.5) {
-        rounded = down + 1;
-    } else if (fraction == 0.5) {
-        // Exactly half way: the even neighbour.
-        rounded = std::fmod(down, 2.0) == 0.0 ? down : down + 1;
-    }
-    return static_cast<int>(rounded);
+    // The same rounding as the field numbers; window sizes are far inside the 32-bit range.
+    return RoundToInt32(value).value_or(0);
 }
 
 // C++ integer division already truncates toward zero; the function names the intent.
