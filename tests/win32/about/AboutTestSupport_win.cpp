@@ -1,6 +1,7 @@
 // Message-box capture, registry values and the recorder program for the About box tests.
 #include "tests/win32/about/AboutTestSupport_win.h"
 
+#include "hllapi/Win32Binding_win.h"
 #include "platform/MessageBox_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -114,16 +115,7 @@ void SysInfoValues::RemoveBoth() {
     Remove(FolderKey, L"MSINFO");
 }
 
-std::string Ansi(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
-    }
-    return out;
-}
+std::string Ansi(const std::wstring& text) { return hllapi::Win32CodePage().ToAnsi(text); }
 
 std::string WithZero(const std::wstring& text) { return Ansi(text) + '\0'; }
 
