@@ -39,6 +39,7 @@ enum class CallFailure {
 struct LoadResult {
     std::unique_ptr<EntryPoint> entry;
     CallFailure failure = CallFailure::None;
+    std::wstring path;  // the file that was tried (or the name, when no file was found)
 };
 
 class LibraryLoader {

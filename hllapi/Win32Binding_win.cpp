@@ -117,17 +117,49 @@ bool LibraryFileExists(const std::wstring& libraryName) { return !FindLibrary(li
 Win32LibraryLoader::Win32LibraryLoader(std::wstring libraryName)
     : libraryName_(std::move(libraryName)) {}
 
+Win32LibraryLoader::Win32LibraryLoader(std::wstring name, bool exactPath)
+    : libraryName_(std::move(name)), exactPath_(exactPath) {}
+
+Win32LibraryLoader Win32LibraryLoader::AtPath(std::wstring path) {
+    return Win32LibraryLoader(std::move(path), true);
+}
+
+namespace {
+
+std::wstring AbsolutePath(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    return full;
+}
+
+}  // namespace
+
 LoadResult Win32LibraryLoader::Load() {
     LoadResult result;
-    RemoveCurrentDirectoryFromDllSearch();
-    // The file is looked for first and then loaded by its full name: LoadLibrary reports 126
-    // both for a missing file and for a library whose own dependency is missing, and some
-    // loaders still search the current directory after SetDllDirectory(""). The library's own
-    // dependencies are resolved from its folder first.
-    std::wstring path = FindLibrary(libraryName_);
-    if (path.empty()) {
-        result.failure = CallFailure::LibraryNotFound;
-        return result;
+    std::wstring path;
+    if (exactPath_) {
+        path = AbsolutePath(libraryName_);
+        result.path = path;
+        if (!IsFile(path)) {
+            result.failure = CallFailure::LibraryNotFound;
+            return result;
+        }
+    } else {
+        RemoveCurrentDirectoryFromDllSearch();
+        // The file is looked for first and then loaded by its full name: LoadLibrary reports 126
+        // both for a missing file and for a library whose own dependency is missing, and some
+        // loaders still search the current directory after SetDllDirectory(""). The library's own
+        // dependencies are resolved from its folder first.
+        path = FindLibrary(libraryName_);
+        result.path = path.empty() ? libraryName_ : path;
+        if (path.empty()) {
+            result.failure = CallFailure::LibraryNotFound;
+            return result;
+        }
     }
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {

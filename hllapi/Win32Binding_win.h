@@ -18,10 +18,15 @@ public:
 class Win32LibraryLoader final : public LibraryLoader {
 public:
     explicit Win32LibraryLoader(std::wstring libraryName = L"whllapi.dll");
+    // Loads exactly the file named (made absolute against the current folder if relative, as
+    // the user who named it meant), without any search; the process's DLL search is untouched.
+    static Win32LibraryLoader AtPath(std::wstring path);
     LoadResult Load() override;
 
 private:
+    Win32LibraryLoader(std::wstring name, bool exactPath);
     std::wstring libraryName_;
+    bool exactPath_ = false;
 };
 
 // Takes the current directory out of the DLL search order for the whole process, so a

@@ -1,0 +1,70 @@
+// The WinHLLAPI functions the project speaks: number, name, named form in call scripts, what each
+// does with the four arguments, and how many bytes of the data buffer it may write. The console,
+// the emulator libraries and the tools all read them from this one table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace hllapi {
+
+// Function numbers.
+namespace fn {
+inline constexpr std::int32_t kConnect = 1;
+inline constexpr std::int32_t kDisconnect = 2;
+inline constexpr std::int32_t kSendKey = 3;
+inline constexpr std::int32_t kCopyPresentationSpace = 5;
+inline constexpr std::int32_t kSearchPresentationSpace = 6;
+inline constexpr std::int32_t kQueryCursorLocation = 7;
+inline constexpr std::int32_t kCopyStringToPresentationSpace = 15;
+inline constexpr std::int32_t kSetCursor = 40;
+}  // namespace fn
+
+// The presentation space of the largest standard 3270 model (model 5, 27 x 132). No caller can
+// have sized a buffer for a bigger screen, so nothing larger is ever copied into one.
+inline constexpr std::int32_t kLargestPresentationSpace = 27 * 132;
+// The longest keystroke string one Send Key call takes.
+inline constexpr std::int32_t kMaxSendKeyLength = 255;
+
+// What a function does with the data buffer or the length argument. The position argument is
+// always written: this interface returns the code in it.
+enum class Use : std::uint8_t { None, In, Out, InOut };
+
+// How many bytes of the data buffer a function may write.
+enum class BufferWrite : std::uint8_t {
+    Nothing,
+    PresentationSpace,  // the session's whole screen, rows x columns, at most kLargestPresentationSpace
+    UpToLength,         // at most the length argument
+    Fixed,              // exactly FunctionInfo::fixedBytes
+};
+
+struct FunctionInfo {
+    std::int32_t number = 0;
+    std::string_view name;        // as the console lists it
+    std::string_view scriptName;  // the named form in call scripts
+    Use data = Use::None;
+    Use length = Use::None;       // In: the count of data bytes to read
+    bool readsPosition = false;   // the position argument carries an input
+    bool needsConnection = true;  // returns kNotConnected when no session is connected
+    BufferWrite writes = BufferWrite::Nothing;
+    std::int32_t fixedBytes = 0;  // for BufferWrite::Fixed
+    // What the console and the named form pass where the caller gives nothing.
+    std::string_view fixedData;       // sent as it is (the session name "A" of Disconnect)
+    std::int32_t bufferBytes = 0;     // an output buffer of this many bytes (Copy PS)
+    std::int32_t defaultPosition = 0;
+};
+
+// Every function, in ascending number order.
+std::span<const FunctionInfo> Functions();
+
+// The row of a function number or a named form; null when there is none.
+const FunctionInfo* FindFunction(std::int32_t number);
+const FunctionInfo* FindFunctionByScriptName(std::string_view scriptName);
+
+// The most bytes a call of info may write into its buffer, given the length argument it was
+// called with and the presentation space of the session (rows x columns).
+std::int32_t MostBytesWritten(const FunctionInfo& info, std::int32_t length,
+                              std::int32_t presentationSpace);
+
+}  // namespace hllapi
