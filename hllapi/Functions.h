@@ -39,6 +39,14 @@ enum class BufferWrite : std::uint8_t {
     Fixed,              // exactly FunctionInfo::fixedBytes
 };
 
+// The operand that follows a named form's name in a call script.
+enum class ScriptOperand : std::uint8_t {
+    None,
+    SessionName,  // a letter or a string: the data, its bytes the length
+    Text,         // a string: the data, its bytes the length
+    Position,     // a number: the position argument
+};
+
 struct FunctionInfo {
     std::int32_t number = 0;
     std::string_view name;        // as the console lists it
@@ -53,6 +61,11 @@ struct FunctionInfo {
     std::string_view fixedData;       // sent as it is (the session name "A" of Disconnect)
     std::int32_t bufferBytes = 0;     // an output buffer of this many bytes (Copy PS)
     std::int32_t defaultPosition = 0;
+    // The named form's syntax: `scriptName [operand] [positionWord N] [length N]`.
+    ScriptOperand scriptOperand = ScriptOperand::None;
+    std::string_view positionWord;  // the keyword of a position ("at", "from"); empty for none
+    bool positionRequired = false;  // without it, defaultPosition is passed
+    bool lengthWord = false;        // `length N` may follow (otherwise the length is the data's)
 };
 
 // Every function, in ascending number order.
