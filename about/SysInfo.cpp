@@ -18,7 +18,7 @@ std::wstring DwordText(const unsigned char* bytes, std::size_t count) {
 }
 
 SysInfoLauncher::SysInfoLauncher(Registry& registry, const FileTest& files,
-                                 ProgramStarter& starter, const hllapi::CodePage& codePage,
+                                 ProgramStarter& starter, const platform::CodePage& codePage,
                                  platform::MessageBoxes& boxes)
     : registry_(registry), files_(files), starter_(starter), codePage_(codePage), boxes_(boxes) {}
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "hllapi/Binding.h"
+#include "platform/CodePage.h"
 #include "platform/MessageBox.h"
 
 namespace about {
@@ -87,7 +87,7 @@ std::wstring DwordText(const unsigned char* bytes, std::size_t count);
 class SysInfoLauncher {
 public:
     SysInfoLauncher(Registry& registry, const FileTest& files, ProgramStarter& starter,
-                    const hllapi::CodePage& codePage, platform::MessageBoxes& boxes);
+                    const platform::CodePage& codePage, platform::MessageBoxes& boxes);
 
     // Starts the System Information tool, or shows the one failure message.
     void StartSysInfo();
@@ -106,7 +106,7 @@ private:
     Registry& registry_;
     const FileTest& files_;
     ProgramStarter& starter_;
-    const hllapi::CodePage& codePage_;
+    const platform::CodePage& codePage_;
     platform::MessageBoxes& boxes_;
 };
 

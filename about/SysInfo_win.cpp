@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
 
 namespace about {
@@ -87,7 +87,7 @@ void StartSysInfo(HWND owner) {
     Win32Registry registry;
     Win32FileTest files;
     Win32ProgramStarter starter;
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
     platform::Win32MessageBoxes boxes(owner);
     SysInfoLauncher(registry, files, starter, codePage, boxes).StartSysInfo();
 }

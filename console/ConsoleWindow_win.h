@@ -10,6 +10,7 @@
 #include "console/FieldRows.h"
 #include "console/Layout.h"
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
 #include "platform/UniqueHandle_win.h"
 #include "viewer/Viewer_win.h"
@@ -104,7 +105,7 @@ private:
     TwipsSize OuterSize() const;
 
     HINSTANCE instance_;
-    hllapi::Win32CodePage codePage_;
+    platform::Win32CodePage codePage_;
     hllapi::Win32LibraryLoader loader_;
     hllapi::Binding binding_;
     platform::Win32MessageBoxes boxes_;

@@ -20,7 +20,7 @@ using viewer::ScreenRows;
 
 // A double-byte code page: characters from U+0100 take two bytes (lead 0x81-0xFE, trail), so
 // the dump has more bytes than the screen has positions.
-class DoubleByteCodePage final : public hllapi::CodePage {
+class DoubleByteCodePage final : public platform::CodePage {
 public:
     std::string ToAnsi(std::wstring_view text) const override {
         std::string out;
@@ -76,7 +76,7 @@ HC_NO_COVERAGE void CheckText(const std::wstring& s) {
     FUZZ_CHECK(view.find(L'\0') == std::wstring::npos);
 }
 
-HC_NO_COVERAGE void CheckHex(const std::wstring& s, const hllapi::CodePage& codePage) {
+HC_NO_COVERAGE void CheckHex(const std::wstring& s, const platform::CodePage& codePage) {
     std::wstring view = ScreenAsHex(s, codePage);
     std::vector<std::wstring> lines = Lines(view);
     FUZZ_CHECK(lines.size() == static_cast<std::size_t>(ScreenRows));
@@ -109,8 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const testing_support::FakeCodePage singleByte;
     static const DoubleByteCodePage doubleByte;
     bool twoBytes = in.ConsumeBool();
-    const hllapi::CodePage& codePage =
-        twoBytes ? static_cast<const hllapi::CodePage&>(doubleByte) : singleByte;
+    const platform::CodePage& codePage =
+        twoBytes ? static_cast<const platform::CodePage&>(doubleByte) : singleByte;
     // Mostly the 4000 characters a copy gives, sometimes shorter or longer.
     std::size_t length = in.ConsumeBool() ? 4000 : in.ConsumeIntegralInRange<std::size_t>(0, 8000);
     std::wstring s = fuzzing::WideText(in, length);

@@ -3,10 +3,10 @@
 
 namespace hllapi {
 
-Binding::Binding(LibraryLoader& loader, const CodePage& codePage)
+Binding::Binding(LibraryLoader& loader, const platform::CodePage& codePage)
     : loader_(loader), codePage_(codePage) {}
 
-std::string MarshalBuffer(const CodePage& codePage, std::wstring_view text, std::int32_t count,
+std::string MarshalBuffer(const platform::CodePage& codePage, std::wstring_view text, std::int32_t count,
                           std::size_t* textBytes) {
     std::string buffer = codePage.ToAnsi(text);
     *textBytes = buffer.size();

@@ -7,17 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/CodePage.h"
+
 namespace hllapi {
 
-// Conversion between UI text and the system's ANSI code page. Characters the code page cannot
-// hold become its default character; conversion itself never fails.
-class CodePage {
-public:
-    virtual ~CodePage() = default;
-    virtual std::string ToAnsi(std::wstring_view text) const = 0;
-    // Converts exactly bytes.size() bytes, zero bytes included.
-    virtual std::wstring FromAnsi(std::string_view bytes) const = 0;
-};
+
 
 // The emulator's entry point, int __stdcall WinHLLAPI(int*, char*, int*, int*); its result is ignored.
 class EntryPoint {
@@ -59,25 +53,25 @@ struct HllapiArgs {
 
 class Binding {
 public:
-    Binding(LibraryLoader& loader, const CodePage& codePage);
+    Binding(LibraryLoader& loader, const platform::CodePage& codePage);
 
     // Makes one call. On a failure args holds what the caller put in, and the next call tries
     // to bind again; a successful binding stays for the life of this object.
     CallFailure Call(HllapiArgs& args);
 
     bool IsBound() const { return entry_ != nullptr; }
-    const CodePage& Codes() const { return codePage_; }
+    const platform::CodePage& Codes() const { return codePage_; }
 
 private:
     LibraryLoader& loader_;
-    const CodePage& codePage_;
+    const platform::CodePage& codePage_;
     std::unique_ptr<EntryPoint> entry_;
 };
 
 // The bytes handed to the emulator for a text and a count: the converted text, one zero byte,
 // and zero padding up to count + 1 bytes when the count exceeds the text, so the emulator never
 // reads past the buffer.
-std::string MarshalBuffer(const CodePage& codePage, std::wstring_view text, std::int32_t count,
+std::string MarshalBuffer(const platform::CodePage& codePage, std::wstring_view text, std::int32_t count,
                           std::size_t* textBytes);
 
 // A short description of a failure kind, for messages.

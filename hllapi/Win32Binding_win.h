@@ -1,16 +1,9 @@
-// The Win32 side of the binding: LoadLibrary/GetProcAddress for whllapi.dll, and the ANSI
-// code page through MultiByteToWideChar/WideCharToMultiByte with CP_ACP.
+// The Win32 side of the binding: LoadLibrary/GetProcAddress for whllapi.dll.
 #pragma once
 
 #include "hllapi/Binding.h"
 
 namespace hllapi {
-
-class Win32CodePage final : public CodePage {
-public:
-    std::string ToAnsi(std::wstring_view text) const override;
-    std::wstring FromAnsi(std::string_view bytes) const override;
-};
 
 // Loads whllapi.dll through the normal library search, without the current directory. Fails
 // with LibraryNotFound when no such file is in the searched folders, LoadFailure when one is

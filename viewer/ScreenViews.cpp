@@ -31,7 +31,7 @@ std::wstring ScreenAsText(const std::wstring& s) {
     return out;
 }
 
-std::wstring ScreenAsHex(const std::wstring& s, const hllapi::CodePage& codePage) {
+std::wstring ScreenAsHex(const std::wstring& s, const platform::CodePage& codePage) {
     static constexpr wchar_t Digits[] = L"0123456789ABCDEF";
     // The whole screen goes through the code page at once, as the binding converted it: the
     // dump then shows the bytes the emulator wrote. In a double-byte code page a character

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hllapi/Binding.h"
+#include "platform/CodePage.h"
 
 namespace viewer {
 
@@ -19,6 +19,6 @@ std::wstring ScreenAsText(const std::wstring& s);
 // 48 lines of 80 two-character cells, each an ANSI byte in upper-case hex with a leading space
 // instead of a zero, grouped by four with single spaces, each line ending CR LF. A character that
 // the code page writes as two bytes fills two cells; cells past the screen's bytes stay blank.
-std::wstring ScreenAsHex(const std::wstring& s, const hllapi::CodePage& codePage);
+std::wstring ScreenAsHex(const std::wstring& s, const platform::CodePage& codePage);
 
 }  // namespace viewer

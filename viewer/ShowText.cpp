@@ -6,7 +6,7 @@
 namespace viewer {
 
 ScreenViewer::ScreenViewer(int& result, ViewPrompt& prompt, ViewWindow& window,
-                           const hllapi::CodePage& codePage)
+                           const platform::CodePage& codePage)
     : result_(result), prompt_(prompt), window_(window), codePage_(codePage) {}
 
 void ScreenViewer::ShowText(const std::wstring& s) {

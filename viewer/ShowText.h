@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hllapi/Binding.h"
+#include "platform/CodePage.h"
 #include "viewer/TextViewer.h"
 
 namespace viewer {
@@ -44,14 +44,14 @@ class ScreenViewer final : public TextViewer {
 public:
     // result: the view choice, owned by the caller (the main window) for the whole run.
     ScreenViewer(int& result, ViewPrompt& prompt, ViewWindow& window,
-                 const hllapi::CodePage& codePage);
+                 const platform::CodePage& codePage);
     void ShowText(const std::wstring& s) override;
 
 private:
     int& result_;
     ViewPrompt& prompt_;
     ViewWindow& window_;
-    const hllapi::CodePage& codePage_;
+    const platform::CodePage& codePage_;
 };
 
 }  // namespace viewer

@@ -7,7 +7,7 @@
 
 namespace viewer {
 
-Win32TextViewer::Win32TextViewer(HWND owner, int& result, const hllapi::CodePage& codePage)
+Win32TextViewer::Win32TextViewer(HWND owner, int& result, const platform::CodePage& codePage)
     : owner_(owner), result_(result), codePage_(codePage) {}
 
 void Win32TextViewer::SetOwner(HWND owner) { owner_ = owner; }

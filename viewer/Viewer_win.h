@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "hllapi/Binding.h"
+#include "platform/CodePage.h"
 #include "viewer/TextViewer.h"
 
 namespace viewer {
@@ -24,7 +24,7 @@ class Win32TextViewer final : public TextViewer {
 public:
     // owner: the window the prompt and the viewer are modal to (may be null until SetOwner).
     // result: the view choice, owned by the main window. codePage: the binding's ANSI code page.
-    Win32TextViewer(HWND owner, int& result, const hllapi::CodePage& codePage);
+    Win32TextViewer(HWND owner, int& result, const platform::CodePage& codePage);
     void SetOwner(HWND owner);
     // Returns when the viewer has been closed, or at once when no view was chosen.
     void ShowText(const std::wstring& s) override;
@@ -32,7 +32,7 @@ public:
 private:
     HWND owner_;
     int& result_;
-    const hllapi::CodePage& codePage_;
+    const platform::CodePage& codePage_;
 };
 
 }  // namespace viewer

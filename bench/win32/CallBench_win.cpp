@@ -13,6 +13,7 @@
 #include "bench/win32/Timing_win.h"
 #include "hllapi/Binding.h"
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ void Compare(const char* measure, int calls, Ours&& ours, Raw&& raw) {
 int main() {
     hllapi::RemoveCurrentDirectoryFromDllSearch();
     hllapi::Win32LibraryLoader loader;
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
     hllapi::Binding binding(loader, codePage);
 
     hllapi::HllapiArgs connect{1, L"A", 1, 0};

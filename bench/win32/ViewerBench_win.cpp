@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "bench/win32/Timing_win.h"
-#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "viewer/ScreenViews.h"
 #include "viewer/frmText_win.h"
 
 int main() {
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
     std::wstring screen(4000, L' ');
     for (std::size_t i = 0; i < screen.size(); ++i) {
         screen[i] = i % 7 == 0 ? L'\0' : static_cast<wchar_t>(L'A' + i % 26);

@@ -48,7 +48,7 @@ ActionResult ScriptSession::Run(const Address& address, std::string_view action,
     return result;
 }
 
-Bridge::Bridge(Transport& transport, const hllapi::CodePage& codePage, SettingsSource settings)
+Bridge::Bridge(Transport& transport, const platform::CodePage& codePage, SettingsSource settings)
     : transport_(transport),
       codePage_(codePage),
       settingsSource_(std::move(settings)),

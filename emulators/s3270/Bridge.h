@@ -14,7 +14,7 @@
 #include "emulators/s3270/ScriptReply.h"
 #include "emulators/s3270/Settings.h"
 #include "emulators/s3270/Transport.h"
-#include "hllapi/Binding.h"
+#include "platform/CodePage.h"
 
 namespace s3270 {
 
@@ -64,7 +64,7 @@ public:
     using SettingsSource = std::function<Settings()>;
 
     // settings is asked at each Connect, so a changed environment takes effect then.
-    Bridge(Transport& transport, const hllapi::CodePage& codePage, SettingsSource settings);
+    Bridge(Transport& transport, const platform::CodePage& codePage, SettingsSource settings);
 
     // One WinHLLAPI call. Reads at most *length bytes of data (Connect and Disconnect read the
     // one-letter session name) and writes only what the function returns: the screen for Copy
@@ -89,7 +89,7 @@ private:
     std::wstring CallerText(const char* data, std::int32_t length) const;
 
     Transport& transport_;
-    const hllapi::CodePage& codePage_;
+    const platform::CodePage& codePage_;
     SettingsSource settingsSource_;
     ScriptSession session_;
     Settings settings_;

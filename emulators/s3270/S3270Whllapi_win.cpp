@@ -8,7 +8,7 @@
 
 #include "emulators/s3270/Bridge.h"
 #include "emulators/s3270/WinsockTransport_win.h"
-#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ s3270::Settings SettingsFromEnvironment() {
 
 struct Instance {
     s3270::WinsockTransport transport;
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
     s3270::Bridge bridge{transport, codePage, SettingsFromEnvironment};
 };
 

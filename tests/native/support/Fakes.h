@@ -12,7 +12,7 @@ namespace testing_support {
 
 // A single-byte code page: characters below 256 are their own byte, L'\u20AC' (euro) is 0x80,
 // anything else is '?'. Bytes 0x80 come back as the euro sign, all others as themselves.
-class FakeCodePage final : public hllapi::CodePage {
+class FakeCodePage final : public platform::CodePage {
 public:
     std::string ToAnsi(std::wstring_view text) const override {
         std::string out;

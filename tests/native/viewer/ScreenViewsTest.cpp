@@ -49,7 +49,7 @@ std::wstring Screen(std::initializer_list<std::pair<int, wchar_t>> put, std::siz
 }
 
 // A double-byte code page in miniature: U+3042 is the pair 82 A0, everything else as the fake.
-class DoubleByteCodePage final : public hllapi::CodePage {
+class DoubleByteCodePage final : public platform::CodePage {
 public:
     std::string ToAnsi(std::wstring_view text) const override {
         std::string out;

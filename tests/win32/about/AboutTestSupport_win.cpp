@@ -1,7 +1,7 @@
 // Message-box capture, registry values and the recorder program for the About box tests.
 #include "tests/win32/about/AboutTestSupport_win.h"
 
-#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -115,7 +115,7 @@ void SysInfoValues::RemoveBoth() {
     Remove(FolderKey, L"MSINFO");
 }
 
-std::string Ansi(const std::wstring& text) { return hllapi::Win32CodePage().ToAnsi(text); }
+std::string Ansi(const std::wstring& text) { return platform::Win32CodePage().ToAnsi(text); }
 
 std::string WithZero(const std::wstring& text) { return Ansi(text) + '\0'; }
 

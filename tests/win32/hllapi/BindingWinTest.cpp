@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
 using hllapi::Binding;
 using hllapi::CallFailure;
 using hllapi::HllapiArgs;
-using hllapi::Win32CodePage;
+using platform::Win32CodePage;
 using hllapi::Win32LibraryLoader;
 using testing_support::ExeFolder;
 using testing_support::InstallFixture;

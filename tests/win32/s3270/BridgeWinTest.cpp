@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "tests/win32/s3270/FakeScriptServer_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -56,7 +57,7 @@ protected:
 
     FakeScriptServer server;
     hllapi::Win32LibraryLoader loader;
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
     Binding binding{loader, codePage};
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 
 using hllapi::Binding;
 using hllapi::CallFailure;
@@ -46,12 +47,12 @@ protected:
     std::int32_t Cursor() { return Call(7, L"", 0).length; }
 
     static hllapi::Win32LibraryLoader loader;
-    static hllapi::Win32CodePage codePage;
+    static platform::Win32CodePage codePage;
     static Binding binding;
 };
 
 hllapi::Win32LibraryLoader S3270Chain::loader;
-hllapi::Win32CodePage S3270Chain::codePage;
+platform::Win32CodePage S3270Chain::codePage;
 Binding S3270Chain::binding{S3270Chain::loader, S3270Chain::codePage};
 
 std::wstring Blanks(std::size_t n) { return std::wstring(n, L' '); }

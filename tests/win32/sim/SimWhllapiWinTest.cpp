@@ -6,12 +6,13 @@
 #include <string>
 
 #include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
 using hllapi::Binding;
 using hllapi::CallFailure;
 using hllapi::HllapiArgs;
-using hllapi::Win32CodePage;
+using platform::Win32CodePage;
 using hllapi::Win32LibraryLoader;
 using testing_support::BinFolder;
 using testing_support::ExeFolder;

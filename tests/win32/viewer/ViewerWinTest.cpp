@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
 #include "platform/Dpi_win.h"
 #include "viewer/ScreenViews.h"
 #include "viewer/Modal_win.h"
@@ -247,7 +247,7 @@ protected:
     HWND owner = nullptr;
     HWND focusHere = nullptr;
     int result = 7;
-    hllapi::Win32CodePage codePage;
+    platform::Win32CodePage codePage;
 };
 
 TEST_F(ViewerWin, PromptChoosesTheView) {

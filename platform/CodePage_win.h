@@ -1,0 +1,14 @@
+// The system's ANSI code page through MultiByteToWideChar/WideCharToMultiByte with CP_ACP.
+#pragma once
+
+#include "platform/CodePage.h"
+
+namespace platform {
+
+class Win32CodePage final : public CodePage {
+public:
+    std::string ToAnsi(std::wstring_view text) const override;
+    std::wstring FromAnsi(std::string_view bytes) const override;
+};
+
+}  // namespace platform
