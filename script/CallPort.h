@@ -1,0 +1,46 @@
+// The one door through which a script's calls reach a library: the runner implements it with its
+// host process, tests with fakes. Portable; the port owns the guard bytes and the timeout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace script {
+
+// One WinHLLAPI call as the script makes it. buffer is the whole data buffer the library is
+// given (already sized and zero-filled by the caller); the port adds guard bytes after it.
+struct CallRequest {
+    std::int32_t function = 0;
+    std::string buffer;
+    std::int32_t length = 0;
+    std::int32_t position = 0;
+};
+
+enum class CallOutcome {
+    Done,     // the library returned; buffer, length and position hold what it left
+    Overrun,  // it returned, but wrote past the buffer (overrunBytes past its end)
+    Crash,    // it raised an exception (exceptionCode) or ended its process; the host is gone
+    Timeout,  // it did not answer within the time given; the host has been ended
+    LostHost, // the host could not be started or stopped answering for a reason of its own
+};
+
+struct CallResult {
+    CallOutcome outcome = CallOutcome::LostHost;
+    std::string buffer;  // Done and Overrun: the buffer after the call, as long as the request's
+    std::int32_t length = 0;
+    std::int32_t position = 0;  // the return code
+    std::int32_t result = 0;    // the entry point's own result (not used by the interface)
+    std::uint32_t exceptionCode = 0;  // Crash: the exception code, or the process's exit code
+    std::int64_t overrunBytes = 0;    // Overrun: how many guard bytes were changed, counted from the end
+    std::string detail;               // LostHost and Crash: what happened, in words
+};
+
+class CallPort {
+public:
+    virtual ~CallPort() = default;
+    // Makes one call and waits at most timeoutMs for it. After Crash, Timeout or LostHost the
+    // port is dead: every later call returns LostHost until the runner starts a new one.
+    virtual CallResult Call(const CallRequest& request, std::int32_t timeoutMs) = 0;
+};
+
+}  // namespace script
