@@ -33,6 +33,7 @@ struct CallResult {
     std::uint32_t exceptionCode = 0;  // Crash: the exception code, or the process's exit code
     std::int64_t overrunBytes = 0;    // Overrun: how many guard bytes were changed, counted from the end
     std::string detail;               // LostHost and Crash: what happened, in words
+    std::string screen;  // Timeout: the screen as a copy on another thread found it; empty when none
 };
 
 class CallPort {
