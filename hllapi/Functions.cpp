@@ -27,6 +27,7 @@ constexpr std::array kFunctions{
                  .scriptName = "disconnect",
                  .data = Use::In,
                  .length = Use::In,
+                 .argumentsOptional = true,
                  .fixedData = "A"},
     FunctionInfo{.number = fn::kSendKey,
                  .name = "Send Key",

@@ -55,6 +55,9 @@ struct FunctionInfo {
     Use length = Use::None;       // In: the count of data bytes to read
     bool readsPosition = false;   // the position argument carries an input
     bool needsConnection = true;  // returns kNotConnected when no session is connected
+    // The data and length are passed but need not be valid: the library looks at neither
+    // (Disconnect leaves the session connected), so a null pointer there is no fault.
+    bool argumentsOptional = false;
     BufferWrite writes = BufferWrite::Nothing;
     std::int32_t fixedBytes = 0;  // for BufferWrite::Fixed
     // What the console and the named form pass where the caller gives nothing.
