@@ -5,10 +5,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "emulators/sim/KeyNotation.h"
 #include "emulators/sim/Session.h"
 #include "fuzz/FuzzSupport.h"
+#include "hllapi/Functions.h"
+#include "hllapi/KeyNotation.h"
 
 namespace {
 
@@ -29,79 +31,75 @@ std::unique_ptr<char[]> ExactBuffer(FuzzedDataProvider& in, std::int32_t length,
     return buffer;
 }
 
-// A key string written back in the notation reads as the same keys.
-std::string Notation(const sim::Key& key) {
-    using sim::KeyKind;
-    switch (key.kind) {
-        case KeyKind::Character: return key.character == '@' ? "@@" : std::string(1, key.character);
-        case KeyKind::Enter: return "@E";
-        case KeyKind::Clear: return "@C";
-        case KeyKind::Pf:
-            return key.number <= 9 ? "@" + std::string(1, static_cast<char>('0' + key.number))
-                                   : "@" + std::string(1, static_cast<char>('a' + key.number - 10));
-        case KeyKind::Pa: return "@" + std::string(1, static_cast<char>('x' + key.number - 1));
-        case KeyKind::Tab: return "@T";
-        case KeyKind::Backtab: return "@B";
-        case KeyKind::Home: return "@0";
-        case KeyKind::EraseEof: return "@F";
-        case KeyKind::Reset: return "@R";
-        case KeyKind::Left: return "@L";
-        case KeyKind::Right: return "@Z";
-        case KeyKind::Up: return "@U";
-        case KeyKind::Down: return "@V";
+// A connected session on its welcome screen, copied from one built once: building the welcome
+// screen is the slow part of a session.
+sim::Session FreshSession(bool connected) {
+    static const sim::Session pristine;
+    sim::Session session = pristine;
+    if (connected) {
+        std::int32_t function = hllapi::fn::kConnect;
+        std::unique_ptr<char[]> a(new char[1]{'A'});
+        std::int32_t length = 1;
+        std::int32_t position = 0;
+        FUZZ_CHECK(session.Call(&function, a.get(), &length, &position) == hllapi::rc::kOk);
     }
-    return "?";
+    return session;
 }
 
-void CheckParse(FuzzedDataProvider& in) {
-    std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 300);
+// A key string the notation does not read is refused before any of its keys runs.
+void CheckRefusal(FuzzedDataProvider& in) {
+    std::size_t n = in.ConsumeIntegralInRange<std::size_t>(1, hllapi::kMaxSendKeyLength);
     std::string bytes = in.ConsumeBytesAsString(n);
+    if (bytes.empty()) return;
     std::unique_ptr<char[]> exact(new char[bytes.size()]);
     std::memcpy(exact.get(), bytes.data(), bytes.size());
-    sim::ParsedKeys parsed = sim::ParseKeys(std::string_view(exact.get(), bytes.size()));
-    if (parsed.ok) {
-        FUZZ_CHECK(parsed.keys.size() <= bytes.size());
-        std::string back;
-        for (const sim::Key& key : parsed.keys) back += Notation(key);
-        FUZZ_CHECK(back == bytes);
-    } else {
-        FUZZ_CHECK(parsed.keys.empty());
-        FUZZ_CHECK(parsed.faultAt < bytes.size());
-        unsigned char at = static_cast<unsigned char>(bytes[parsed.faultAt]);
-        FUZZ_CHECK(at == '@' || at < 0x20 || at == 0x7F);
-        // Everything before the fault reads as keys.
-        FUZZ_CHECK(sim::ParseKeys(std::string_view(bytes).substr(0, parsed.faultAt)).ok);
+    sim::Session session = FreshSession(true);
+    const std::string screen = session.Screen();
+    const int cursor = session.Cursor();
+    std::int32_t function = hllapi::fn::kSendKey;
+    std::int32_t length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t position = 0;
+    std::int32_t rc = session.Call(&function, exact.get(), &length, &position);
+    if (!hllapi::TokenizeKeys(bytes).ok) {
+        FUZZ_CHECK(rc == hllapi::rc::kInhibited);
+        FUZZ_CHECK(session.Screen() == screen);
+        FUZZ_CHECK(session.Cursor() == cursor);
+        FUZZ_CHECK(!session.KeyboardLocked());
     }
+    FUZZ_CHECK(rc == hllapi::rc::kOk || rc == hllapi::rc::kInhibited);
 }
 
 bool KnownCode(std::int32_t rc) {
-    using namespace sim::code;
-    return rc == kOk || rc == kNotConnected || rc == kInvalidParameter || rc == kInhibited ||
+    using namespace hllapi::rc;
+    return rc == kOk || rc == kNotConnected || rc == kParameterError || rc == kInhibited ||
            rc == kTruncated || rc == kInvalidPosition || rc == kNotSupported || rc == kNotFound;
 }
 
+// Every function of the table, then numbers no library answers.
+std::vector<std::int32_t> FunctionNumbers() {
+    std::vector<std::int32_t> numbers;
+    for (const hllapi::FunctionInfo& info : hllapi::Functions()) numbers.push_back(info.number);
+    for (std::int32_t unknown : {0, 4, -1, 99}) numbers.push_back(unknown);
+    return numbers;
+}
+
 void DriveSession(FuzzedDataProvider& in) {
-    // Building the welcome screen is the slow part of a session; a copy of one built once
-    // starts every run from the same state.
-    static const sim::Session pristine;
-    sim::Session session = pristine;
     // Most runs start connected, so the functions past the connection check are reached.
-    if (in.ConsumeIntegralInRange<int>(0, 7) != 0) {
-        std::unique_ptr<char[]> a(new char[1]{'A'});
-        FUZZ_CHECK(session.Connect(a.get(), 1) == sim::code::kOk);
-    }
-    static constexpr std::int32_t kFunctions[] = {1, 2, 3, 5, 6, 7, 15, 40, 0, 4, -1, 99};
+    sim::Session session = FreshSession(in.ConsumeIntegralInRange<int>(0, 7) != 0);
+    static const std::vector<std::int32_t> kFunctions = FunctionNumbers();
+    const std::size_t known = hllapi::Functions().size();
     for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
         std::int32_t function = in.ConsumeIntegralInRange<int>(0, 9) < 7
-                                    ? kFunctions[in.ConsumeIntegralInRange<std::size_t>(0, 7)]
-                                    : kFunctions[in.ConsumeIntegralInRange<std::size_t>(0, 11)];
+                                    ? kFunctions[in.ConsumeIntegralInRange<std::size_t>(0, known - 1)]
+                                    : kFunctions[in.ConsumeIntegralInRange<std::size_t>(
+                                          0, kFunctions.size() - 1)];
         std::int32_t length = fuzzing::EdgyInt32(in);
         std::int32_t position = fuzzing::EdgyInt32(in);
         bool nullLength = in.ConsumeIntegralInRange<int>(0, 31) == 0;
         bool nullData = in.ConsumeIntegralInRange<int>(0, 31) == 0;
         std::size_t size = 0;
         // Copy PS writes a whole screen: its buffer is exactly that, so a byte more is a report.
-        std::unique_ptr<char[]> data = function == sim::function::kCopyPresentationSpace
+        std::unique_ptr<char[]> data = function == hllapi::fn::kCopyPresentationSpace
                                            ? ExactBuffer(in, sim::kScreenSize, &size)
                                            : ExactBuffer(in, length, &size);
         int cursorBefore = session.Cursor();
@@ -112,25 +110,25 @@ void DriveSession(FuzzedDataProvider& in) {
         FUZZ_CHECK(KnownCode(rc));
         FUZZ_CHECK(session.Cursor() >= 1 && session.Cursor() <= sim::kScreenSize);
         FUZZ_CHECK(session.Screen().size() == static_cast<std::size_t>(sim::kScreenSize));
-        if (rc == 0 && function == sim::function::kQueryCursorLocation) {
+        if (rc == 0 && function == hllapi::fn::kQueryCursorLocation) {
             FUZZ_CHECK(length == session.Cursor());
         }
-        if (function == sim::function::kSearchPresentationSpace && !nullLength) {
+        if (function == hllapi::fn::kSearchPresentationSpace && !nullLength) {
             if (rc == 0) {
                 FUZZ_CHECK(length >= 1 && length <= sim::kScreenSize - lengthIn + 1);
                 std::string screen = session.Screen();
                 FUZZ_CHECK(screen.compare(static_cast<std::size_t>(length - 1),
                                           static_cast<std::size_t>(lengthIn), data.get(),
                                           static_cast<std::size_t>(lengthIn)) == 0);
-            } else if (rc == sim::code::kNotFound) {
+            } else if (rc == hllapi::rc::kNotFound) {
                 FUZZ_CHECK(length == 0);
             }
         }
-        if (function == sim::function::kCopyPresentationSpace && (rc == 0 || rc == 5)) {
+        if (function == hllapi::fn::kCopyPresentationSpace && (rc == 0 || rc == 5)) {
             FUZZ_CHECK(std::memcmp(data.get(), session.Screen().data(), sim::kScreenSize) == 0);
         }
         // Copying a string never moves the cursor, whatever it wrote.
-        if (function == sim::function::kCopyStringToPresentationSpace) {
+        if (function == hllapi::fn::kCopyStringToPresentationSpace) {
             FUZZ_CHECK(session.Cursor() == cursorBefore);
         }
     }
@@ -141,7 +139,7 @@ void DriveSession(FuzzedDataProvider& in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
     if (in.ConsumeBool()) {
-        CheckParse(in);
+        CheckRefusal(in);
     } else {
         DriveSession(in);
     }

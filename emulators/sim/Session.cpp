@@ -7,6 +7,10 @@
 
 namespace sim {
 
+namespace rc = hllapi::rc;
+using hllapi::Key;
+using hllapi::KeyToken;
+
 namespace {
 
 int Offset(int row, int column) {
@@ -22,6 +26,22 @@ std::string TrimRight(std::string text) {
     return text;
 }
 
+// The name a host shows for an AID key: "ENTER", "CLEAR", "PF7", "PA2".
+std::string AidName(const KeyToken& key) {
+    switch (key.key) {
+        case Key::Enter:
+            return "ENTER";
+        case Key::Clear:
+            return "CLEAR";
+        case Key::Pf:
+            return "PF" + std::to_string(key.number);
+        case Key::Pa:
+            return "PA" + std::to_string(key.number);
+        default:
+            return "";
+    }
+}
+
 constexpr std::string_view kHelpMessage =
     "Type into the input fields, then press ENTER to send them; PF3 comes back here.";
 
@@ -33,176 +53,176 @@ Session::Session() {
 
 std::int32_t Session::Call(std::int32_t* function, char* data, std::int32_t* length,
                            std::int32_t* position) {
-    // Without the position argument there is nowhere to put the return code.
-    if (!position) return code::kInvalidParameter;
-    std::int32_t rc = code::kInvalidParameter;
-    if (function) {
-        switch (*function) {
-            case function::kConnect:
-                rc = length ? Connect(data, *length) : code::kInvalidParameter;
-                break;
-            case function::kDisconnect:
-                rc = Disconnect();
-                break;
-            case function::kSendKey:
-                if (!connected_)
-                    rc = code::kNotConnected;
-                else
-                    rc = length ? SendKey(data, *length) : code::kInvalidParameter;
-                break;
-            case function::kCopyPresentationSpace:
-                rc = CopyPresentationSpace(data);
-                break;
-            case function::kSearchPresentationSpace:
-                if (!connected_)
-                    rc = code::kNotConnected;
-                else
-                    rc = length ? SearchPresentationSpace(data, length) : code::kInvalidParameter;
-                break;
-            case function::kQueryCursorLocation:
-                if (!connected_)
-                    rc = code::kNotConnected;
-                else
-                    rc = length ? QueryCursorLocation(length) : code::kInvalidParameter;
-                break;
-            case function::kCopyStringToPresentationSpace:
-                if (!connected_)
-                    rc = code::kNotConnected;
-                else if (!length)
-                    rc = code::kInvalidParameter;
-                else
-                    rc = CopyStringToPresentationSpace(data, *length, *position);
-                break;
-            case function::kSetCursor:
-                rc = SetCursor(*position);
-                break;
-            default:
-                rc = code::kNotSupported;
-                break;
-        }
-    }
-    *position = rc;
-    return rc;
+    return hllapi::Dispatch(*this, function, data, length, position);
+}
+
+std::span<const hllapi::Handler<Session>> Session::Handlers() {
+    using hllapi::Call;
+    namespace fn = hllapi::fn;
+    static constexpr hllapi::Handler<Session> kHandlers[] = {
+        {fn::kConnect, [](Session& s, const Call& c) { return s.Connect(c.data, *c.length); }},
+        {fn::kDisconnect, [](Session& s, const Call&) { return s.Disconnect(); }},
+        {fn::kSendKey, [](Session& s, const Call& c) { return s.SendKey(c.data, *c.length); }},
+        {fn::kCopyPresentationSpace,
+         [](Session& s, const Call& c) { return s.CopyPresentationSpace(c.data); }},
+        {fn::kSearchPresentationSpace,
+         [](Session& s, const Call& c) { return s.SearchPresentationSpace(c.data, c.length); }},
+        {fn::kQueryCursorLocation,
+         [](Session& s, const Call& c) { return s.QueryCursorLocation(c.length); }},
+        {fn::kCopyStringToPresentationSpace,
+         [](Session& s, const Call& c) {
+             return s.CopyStringToPresentationSpace(c.data, *c.length, c.position);
+         }},
+        {fn::kSetCursor, [](Session& s, const Call& c) { return s.SetCursor(c.position); }},
+    };
+    return kHandlers;
+}
+
+bool Session::Answers(std::int32_t function) const {
+    return hllapi::FindHandler(Handlers(), function) != nullptr;
+}
+
+std::int32_t Session::Answer(const hllapi::Call& call) {
+    const hllapi::Handler<Session>* handler = hllapi::FindHandler(Handlers(), call.info.number);
+    return handler ? handler->answer(*this, call) : rc::kNotSupported;
 }
 
 std::int32_t Session::Connect(const char* data, std::int32_t length) {
-    if (!data || length < 1) return code::kInvalidParameter;
-    if (data[0] != 'A') return code::kNotConnected;
+    if (length < 1) return rc::kParameterError;
+    if (data[0] != 'A') return rc::kNotConnected;
     // Connecting again to the session already connected is harmless: it stays connected.
     connected_ = true;
-    return code::kOk;
+    return rc::kOk;
 }
 
 std::int32_t Session::Disconnect() {
-    if (!connected_) return code::kNotConnected;
     connected_ = false;
-    return code::kOk;
+    return rc::kOk;
+}
+
+bool Session::Presses(const KeyToken& token) {
+    switch (token.key) {
+        case Key::Character:
+        case Key::Enter:
+        case Key::Clear:
+        case Key::Pf:
+        case Key::Pa:
+        case Key::Tab:
+        case Key::Backtab:
+        case Key::Home:
+        case Key::EraseEof:
+        case Key::Reset:
+        case Key::Left:
+        case Key::Right:
+        case Key::Up:
+        case Key::Down:
+            return true;
+        default:
+            return false;
+    }
 }
 
 std::int32_t Session::SendKey(const char* data, std::int32_t length) {
-    if (!connected_) return code::kNotConnected;
-    if (!data || length <= 0 || length > kMaxSendKeyLength) return code::kInvalidParameter;
-    ParsedKeys parsed = ParseKeys(std::string_view(data, static_cast<std::size_t>(length)));
-    if (!parsed.ok) return code::kInhibited;
-    for (const Key& key : parsed.keys) {
+    if (length <= 0 || length > hllapi::kMaxSendKeyLength) return rc::kParameterError;
+    hllapi::KeyTokens parsed =
+        hllapi::TokenizeKeys(std::string_view(data, static_cast<std::size_t>(length)));
+    if (!parsed.ok) return rc::kInhibited;
+    // A key this session does not have refuses the string as a fault does: before any key runs.
+    for (const KeyToken& key : parsed.tokens) {
+        if (!Presses(key)) return rc::kInhibited;
+    }
+    for (const KeyToken& key : parsed.tokens) {
         // A locked keyboard takes nothing but Reset, the way an operator error is cleared.
-        if (locked_ && key.kind != KeyKind::Reset) return code::kInhibited;
-        if (key.IsAid()) {
+        if (locked_ && key.key != Key::Reset) return rc::kInhibited;
+        if (hllapi::IsAid(key.key)) {
             HostAnswers(key);
             continue;
         }
-        switch (key.kind) {
-            case KeyKind::Character:
-                if (!Type(key.character)) return code::kInhibited;
+        switch (key.key) {
+            case Key::Character:
+                if (!Type(key.character)) return rc::kInhibited;
                 break;
-            case KeyKind::EraseEof:
-                if (!EraseToEndOfField()) return code::kInhibited;
+            case Key::EraseEof:
+                if (!EraseToEndOfField()) return rc::kInhibited;
                 break;
-            case KeyKind::Reset:
+            case Key::Reset:
                 locked_ = false;
                 break;
-            case KeyKind::Tab:
+            case Key::Tab:
                 Tab();
                 break;
-            case KeyKind::Backtab:
+            case Key::Backtab:
                 Backtab();
                 break;
-            case KeyKind::Home:
+            case Key::Home:
                 cursor_ = FirstInputField();
                 break;
-            case KeyKind::Left:
+            case Key::Left:
                 MoveCursor(-1);
                 break;
-            case KeyKind::Right:
+            case Key::Right:
                 MoveCursor(1);
                 break;
-            case KeyKind::Up:
+            case Key::Up:
                 MoveCursor(-kColumns);
                 break;
-            case KeyKind::Down:
+            case Key::Down:
                 MoveCursor(kColumns);
                 break;
             default:
                 break;
         }
     }
-    return code::kOk;
+    return rc::kOk;
 }
 
 std::int32_t Session::CopyPresentationSpace(char* data) {
-    if (!connected_) return code::kNotConnected;
-    if (!data) return code::kInvalidParameter;
     std::string screen = Screen();
     std::memcpy(data, screen.data(), screen.size());
     // The screen is copied also while the keyboard is locked; the code tells the caller so.
-    return locked_ ? code::kInhibited : code::kOk;
+    return locked_ ? rc::kInhibited : rc::kOk;
 }
 
 std::int32_t Session::SearchPresentationSpace(const char* data, std::int32_t* length) {
-    if (!connected_) return code::kNotConnected;
-    if (!length || *length <= 0 || !data) return code::kInvalidParameter;
+    if (*length <= 0) return rc::kParameterError;
     if (*length > kScreenSize) {
         *length = 0;
-        return code::kNotFound;
+        return rc::kNotFound;
     }
     std::string screen = Screen();
     std::size_t found = screen.find(std::string_view(data, static_cast<std::size_t>(*length)));
     if (found == std::string::npos) {
         *length = 0;
-        return code::kNotFound;
+        return rc::kNotFound;
     }
     // The emulator writes the found position into the length argument.
     *length = static_cast<std::int32_t>(found) + 1;
-    return code::kOk;
+    return rc::kOk;
 }
 
 std::int32_t Session::QueryCursorLocation(std::int32_t* length) {
-    if (!connected_) return code::kNotConnected;
-    if (!length) return code::kInvalidParameter;
     *length = cursor_ + 1;
-    return code::kOk;
+    return rc::kOk;
 }
 
 std::int32_t Session::CopyStringToPresentationSpace(const char* data, std::int32_t length,
                                                     std::int32_t position) {
-    if (!connected_) return code::kNotConnected;
-    if (!data || length <= 0) return code::kInvalidParameter;
-    if (position < 1 || position > kScreenSize) return code::kInvalidPosition;
+    if (length <= 0) return rc::kParameterError;
+    if (position < 1 || position > kScreenSize) return rc::kInvalidPosition;
     int start = position - 1;
-    if (locked_ || ProtectedAt(start)) return code::kInhibited;
+    if (locked_ || ProtectedAt(start)) return rc::kInhibited;
     int end = FieldEnd(start);
     int room = Formatted() ? Wrap(end - start) + 1 : kScreenSize - start;
     int count = std::min(length, room);
     // Only the bytes that fit are read: the rest of the string is never looked at.
     for (int i = 0; i < count; ++i) cells_[Wrap(start + i)].character = data[i];
-    return length > room ? code::kTruncated : code::kOk;
+    return length > room ? rc::kTruncated : rc::kOk;
 }
 
 std::int32_t Session::SetCursor(std::int32_t position) {
-    if (!connected_) return code::kNotConnected;
-    if (position < 1 || position > kScreenSize) return code::kInvalidPosition;
+    if (position < 1 || position > kScreenSize) return rc::kInvalidPosition;
     cursor_ = position - 1;
-    return code::kOk;
+    return rc::kOk;
 }
 
 std::string Session::Screen() const {
@@ -332,16 +352,16 @@ void Session::MoveCursor(int delta) {
     cursor_ = Wrap(cursor_ + delta);
 }
 
-void Session::HostAnswers(const Key& aid) {
-    switch (aid.kind) {
-        case KeyKind::Enter:
+void Session::HostAnswers(const KeyToken& aid) {
+    switch (aid.key) {
+        case Key::Enter:
             ShowAnswer(ReadInputs());
             break;
-        case KeyKind::Clear:
+        case Key::Clear:
             ClearScreen();
             panel_ = Panel::Cleared;
             break;
-        case KeyKind::Pf:
+        case Key::Pf:
             if (aid.number == 3) {
                 ShowWelcome("");
             } else if (aid.number == 1) {

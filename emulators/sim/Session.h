@@ -1,27 +1,36 @@
 // A simulated 3270 session (24 x 80, 1920 positions) and its simulated host, answering the
-// WinHLLAPI functions 1, 2, 3, 5, 6, 7, 15 and 40 as an emulator does. No platform code: the
-// DLL in SimWhllapi_win.cpp hands each call to one process-wide Session.
+// WinHLLAPI functions of the function table (1, 2, 3, 5, 6, 7, 15 and 40) as an emulator does. No
+// platform code: the DLL in SimWhllapi_win.cpp hands each call to one process-wide Session.
 //
-// How it behaves where a caller could wonder:
+// How it answers, where a caller could wonder:
+// - The entry point's rules are the shared dispatch's (hllapi/Dispatch.h), in this order, the first
+//   that fails giving the code: a function number not in the table returns 10 (not supported),
+//   connected or not; every function but Connect returns 1 when not connected and writes
+//   nothing; a null length where the function reads or writes it, or a null buffer where it
+//   writes it or reads it with a positive length, returns 2. Then each function's own checks:
+//   bad length (2), position (7), keyboard locked or protected target (5). A null function
+//   pointer gives 2; a null position pointer means the code cannot be returned, so nothing is done
+//   at all (2 is returned). Anything thrown inside becomes 9 (system error). The code goes into
+//   the position argument and is also the entry point's result.
 // - Short name "A" is the only session. Connect reads one byte of the data (length >= 1, else 2);
 //   "A" gives 0, also when already connected (the connection simply stays), any other byte 1
 //   (a connection to A stays as it was).
 //   The screen is the session's, not the connection's: it stays as it was across Disconnect and
-//   Connect. Disconnect ignores its data and length: 0, or 1 when not connected.
-// - Every function but Connect returns 1 when not connected and writes nothing. A function
-//   number other than the eight returns 10 (function not supported), connected or not.
-// - Checks run in this order, and the first that fails gives the code: unknown function (10),
-//   not connected (1), null pointer or bad length (2), position (7), keyboard locked or protected
-//   target (5). A null function pointer gives 2.
+//   Connect. Disconnect ignores its data and length (null pointers included): 0, or 1 when not
+//   connected.
 // - Send Key (3): length 1-255 bytes, else 2 (255 is WinHLLAPI's limit for one keystroke
-//   string; a longer one is refused unread). The whole string is parsed first: an unknown mnemonic,
-//   a trailing lone @ or a control byte returns 5 and no key of the string is processed. Then the
-//   keys run in order; at the first key the session refuses, processing stops with 5 and the keys
-//   before it stay done. Typing overwrites (there is no insert mode); typing into a protected
-//   position or a field attribute locks the keyboard (operator error). While locked, every key but
-//   @R is refused with 5: AID keys too, so the host never sees them; @R unlocks and the keys after
-//   it run. Typing the last position of a field moves the cursor to the start of the next input
-//   field.
+//   string; a longer one is refused unread). The string is read with the shared key notation
+//   (hllapi/KeyNotation.h) exactly as long as its length, zero bytes included: a fault (an @ that
+//   names no key, a trailing lone @, a control or zero byte) returns 5 and no key of the string
+//   is processed. The session presses typed characters, @E @C @1-@9 @a-@o (PF1-24) @x-@z
+//   (PA1-3), @T @B @0 @F @R, @L @Z @U @V and @@; a string holding any other key of the notation
+//   (@D @I @N @q @A@F @A@Q @S@x ..., which this session does not have) is refused the same way
+//   with 5 before any key runs. Then the keys run in order; at the first key the session refuses,
+//   processing stops with 5 and the keys before it stay done. Typing overwrites (there is no
+//   insert mode); typing into a protected position or a field attribute locks the keyboard
+//   (operator error). While locked, every key but @R is refused with 5: AID keys too, so the host
+//   never sees them; @R unlocks and the keys after it run. Typing the last position of a field
+//   moves the cursor to the start of the next input field.
 //   @T moves to the start of the next input field, @B to the start of the current input field, or
 //   of the previous one when already at its start (both wrap; on a screen without input fields
 //   they go to position 1). @0 goes to the first input field, @F erases (nulls) from the cursor
@@ -32,63 +41,43 @@
 //   fields' contents and a message; PF3 shows the welcome screen; Clear leaves an unformatted
 //   screen of nulls; every other PF and PA key keeps the screen and writes a message line.
 // - Copy PS (5): writes exactly 1920 bytes (field attributes as spaces, nulls as zero bytes);
-//   the length is not used. 0, or 5 when the keyboard is locked (the data is copied anyway).
+//   the length is not used (a null length is fine). 0, or 5 when the keyboard is locked (the data
+//   is copied anyway).
 // - Search PS (6): searches the whole screen; the position is not used. Length 1-1920 bytes of
-//   the data are read; on success the length becomes the 1-based position found. Not found, or a
-//   length above 1920 (no text that long fits), gives 24 and length 0. Length <= 0 gives 2.
+//   the data are read, zero bytes included (they find nulls); on success the length becomes the
+//   1-based position found. Not found, or a length above 1920 (no text that long fits), gives 24
+//   and length 0. Length <= 0 gives 2.
 // - Query Cursor (7): the length becomes the cursor position; data and length are not read.
-// - Copy String (15): writes bytes as they are (no mnemonics) from the position on, into its input
-//   field only, and leaves the cursor where it is. 2 for length <= 0 or null data, 7 for a
-//   position outside 1-1920, 5 when the keyboard is locked or the position is protected or an
-//   attribute, 6 when the string runs past the end of its field (the part that fits is written,
-//   and no byte past it is read). A cleared, unformatted screen is one field that ends at 1920.
+// - Copy String (15): writes bytes as they are (no mnemonics; control and zero bytes too) from the
+//   position on, into its input field only, and leaves the cursor where it is. 2 for length <= 0,
+//   7 for a position outside 1-1920, 5 when the keyboard is locked or the position is protected or
+//   an attribute, 6 when the string runs past the end of its field (the part that fits is
+//   written, and no byte past it is read). A cleared, unformatted screen is one field that ends
+//   at 1920.
 // - Set Cursor (40): 0, or 7 for a position outside 1-1920 (the cursor stays); it may be put on
 //   any position, protected ones included. Allowed while the keyboard is locked.
-// - The return code goes into the position argument, and is also the entry point's result.
-//   A null position pointer means the code cannot be returned: nothing is done at all. The DLL
-//   turns anything thrown inside into 9 (system error).
+// - Where the s3270 bridge answers otherwise (the contract table marks each): Copy PS gives nulls
+//   as zero bytes (the bridge: blanks, as s3270 shows them); a zero byte inside the length is a
+//   byte like any other (the bridge ends the text there); Copy String writes control bytes (the
+//   bridge refuses them with 2); the bridge presses @D @N @I @q @A@F @A@D @A@H, which this session
+//   refuses with 5.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "emulators/sim/KeyNotation.h"
+#include "hllapi/Dispatch.h"
+#include "hllapi/KeyNotation.h"
 
 namespace sim {
 
 constexpr int kRows = 24;
 constexpr int kColumns = 80;
 constexpr int kScreenSize = kRows * kColumns;  // positions 1-1920
-
-// WinHLLAPI function numbers the session answers.
-namespace function {
-constexpr std::int32_t kConnect = 1;
-constexpr std::int32_t kDisconnect = 2;
-constexpr std::int32_t kSendKey = 3;
-constexpr std::int32_t kCopyPresentationSpace = 5;
-constexpr std::int32_t kSearchPresentationSpace = 6;
-constexpr std::int32_t kQueryCursorLocation = 7;
-constexpr std::int32_t kCopyStringToPresentationSpace = 15;
-constexpr std::int32_t kSetCursor = 40;
-}  // namespace function
-
-// Return codes the session gives.
-namespace code {
-constexpr std::int32_t kOk = 0;
-constexpr std::int32_t kNotConnected = 1;
-constexpr std::int32_t kInvalidParameter = 2;
-constexpr std::int32_t kInhibited = 5;  // keyboard locked, protected target, key refused
-constexpr std::int32_t kTruncated = 6;
-constexpr std::int32_t kInvalidPosition = 7;
-constexpr std::int32_t kSystemError = 9;
-constexpr std::int32_t kNotSupported = 10;
-constexpr std::int32_t kNotFound = 24;
-}  // namespace code
-
-constexpr std::int32_t kMaxSendKeyLength = 255;
 
 // Positions on the welcome screen that callers and tests rely on.
 namespace welcome {
@@ -101,7 +90,7 @@ constexpr int kMessageRow = 23;
 
 enum class Panel { Welcome, Answer, Cleared };
 
-class Session {
+class Session final : public hllapi::Library {
   public:
     Session();
 
@@ -110,7 +99,26 @@ class Session {
     std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
                       std::int32_t* position);
 
-    // One function each; data is read for at most length bytes, outputs as Call describes.
+    // What a test or a viewer may look at.
+    bool Connected() const override { return connected_; }
+    bool KeyboardLocked() const { return locked_; }
+    int Cursor() const { return cursor_ + 1; }  // 1-based
+    Panel CurrentPanel() const { return panel_; }
+    std::string Screen() const;            // the 1920 bytes Copy PS gives
+    std::string Row(int row) const;        // 80 bytes of row 1-24, as Copy PS gives them
+    bool IsProtected(int position) const;  // attributes count as protected
+    bool IsFieldAttribute(int position) const;
+
+    bool Answers(std::int32_t function) const override;
+    std::int32_t Answer(const hllapi::Call& call) override;
+
+  private:
+    static std::span<const hllapi::Handler<Session>> Handlers();
+    // Whether Send Key presses this key here; the notation's other keys refuse the string.
+    static bool Presses(const hllapi::KeyToken& token);
+
+    // One handler each, reached through the dispatch: its rules have held. data is read for at
+    // most length bytes.
     std::int32_t Connect(const char* data, std::int32_t length);
     std::int32_t Disconnect();
     std::int32_t SendKey(const char* data, std::int32_t length);
@@ -121,17 +129,6 @@ class Session {
                                                std::int32_t position);
     std::int32_t SetCursor(std::int32_t position);
 
-    // What a test or a viewer may look at.
-    bool Connected() const { return connected_; }
-    bool KeyboardLocked() const { return locked_; }
-    int Cursor() const { return cursor_ + 1; }  // 1-based
-    Panel CurrentPanel() const { return panel_; }
-    std::string Screen() const;            // the 1920 bytes Copy PS gives
-    std::string Row(int row) const;        // 80 bytes of row 1-24, as Copy PS gives them
-    bool IsProtected(int position) const;  // attributes count as protected
-    bool IsFieldAttribute(int position) const;
-
-  private:
     struct Cell {
         bool attribute = false;
         bool isProtected = false;  // for an attribute: the field it starts is protected
@@ -152,7 +149,7 @@ class Session {
     void Tab();
     void Backtab();
     void MoveCursor(int delta);
-    void HostAnswers(const Key& aid);
+    void HostAnswers(const hllapi::KeyToken& aid);
 
     // Screens the host sends.
     void ClearScreen();

@@ -1,5 +1,5 @@
 // whllapi.dll of the simulated session: the WinHLLAPI entry point over one session for the
-// whole process. No exception leaves the DLL: a failure inside becomes return code 9.
+// whole process, through the shared dispatch, which lets no exception leave the DLL.
 #include <windows.h>
 
 #include <cstdint>
@@ -7,16 +7,11 @@
 #include <type_traits>
 
 #include "emulators/sim/Session.h"
+#include "hllapi/Dispatch.h"
 
 static_assert(std::is_same_v<int, std::int32_t>, "WinHLLAPI passes 32-bit ints");
 
 namespace {
-
-// Callers may come from several threads; the session is one screen, so calls take turns.
-std::mutex& SessionLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 sim::Session& TheSession() {
     static sim::Session session;
@@ -26,11 +21,7 @@ sim::Session& TheSession() {
 }  // namespace
 
 extern "C" int __stdcall WinHLLAPI(int* function, char* data, int* length, int* position) {
-    try {
-        std::lock_guard<std::mutex> guard(SessionLock());
-        return TheSession().Call(function, data, length, position);
-    } catch (...) {
-        if (position) *position = sim::code::kSystemError;
-        return sim::code::kSystemError;
-    }
+    // Callers may come from several threads; the session is one screen, so calls take turns.
+    static std::mutex lock;
+    return hllapi::DispatchInTurn(lock, TheSession, function, data, length, position);
 }

@@ -7,7 +7,7 @@
 #include "tests/native/sim/SessionTestSupport.h"
 
 using namespace sim_testing;
-namespace fn = sim::function;
+namespace fn = hllapi::fn;
 
 namespace {
 

@@ -1,72 +1,16 @@
-// The @ key notation and Send Key: parsing, typing, cursor keys, the keyboard lock and Reset,
-// and the simulated host's answers to AID keys.
+// Send Key: the keys the session presses and the ones it refuses, typing, cursor keys, the
+// keyboard lock and Reset, and the simulated host's answers to AID keys.
 #include <gtest/gtest.h>
 
 #include <climits>
 
-#include "emulators/sim/KeyNotation.h"
 #include "tests/native/sim/SessionTestSupport.h"
 
 using namespace sim_testing;
-using sim::Key;
-using sim::KeyKind;
-using sim::ParseKeys;
-namespace fn = sim::function;
+namespace fn = hllapi::fn;
 namespace welcome = sim::welcome;
 
 namespace {
-
-TEST(KeyNotation, ParsesEachKeyInOrder) {
-    struct Case {
-        std::string text;
-        std::vector<Key> keys;
-    } cases[] = {
-        {"ab", {{KeyKind::Character, 'a'}, {KeyKind::Character, 'b'}}},
-        {"@@", {{KeyKind::Character, '@'}}},
-        {"@@E", {{KeyKind::Character, '@'}, {KeyKind::Character, 'E'}}},
-        {"@E", {{KeyKind::Enter}}},
-        {"@C", {{KeyKind::Clear}}},
-        {"@T@B@0@F@R",
-         {{KeyKind::Tab},
-          {KeyKind::Backtab},
-          {KeyKind::Home},
-          {KeyKind::EraseEof},
-          {KeyKind::Reset}}},
-        {"@L@Z@U@V", {{KeyKind::Left}, {KeyKind::Right}, {KeyKind::Up}, {KeyKind::Down}}},
-        {"@1@9", {{KeyKind::Pf, 0, 1}, {KeyKind::Pf, 0, 9}}},
-        {"@a@c@e@o",
-         {{KeyKind::Pf, 0, 10}, {KeyKind::Pf, 0, 12}, {KeyKind::Pf, 0, 14}, {KeyKind::Pf, 0, 24}}},
-        {"@x@y@z", {{KeyKind::Pa, 0, 1}, {KeyKind::Pa, 0, 2}, {KeyKind::Pa, 0, 3}}},
-        {"x@Ey", {{KeyKind::Character, 'x'}, {KeyKind::Enter}, {KeyKind::Character, 'y'}}},
-        {"\xE9", {{KeyKind::Character, '\xE9'}}},  // a code-page letter is typed as it is
-        {"", {}},
-    };
-    for (const auto& c : cases) {
-        sim::ParsedKeys parsed = ParseKeys(c.text);
-        EXPECT_TRUE(parsed.ok) << c.text;
-        EXPECT_EQ(parsed.keys, c.keys) << c.text;
-    }
-}
-
-TEST(KeyNotation, FaultsAreFoundWhereTheyAre) {
-    struct Case {
-        std::string text;
-        std::size_t faultAt;
-    } cases[] = {
-        {"@", 0},    {"ab@", 2},
-        {"@Q", 0},   {"x@p", 1},
-        {"@A", 0},   {"@e@w", 2},
-        {"@D", 0},   {std::string("@\0", 2), 0},
-        {"a\tb", 1}, {std::string("ab\0", 3), 2},
-        {"\x7F", 0}, {"@@@", 2},
-    };
-    for (const auto& c : cases) {
-        sim::ParsedKeys parsed = ParseKeys(c.text);
-        EXPECT_FALSE(parsed.ok) << c.text;
-        EXPECT_TRUE(parsed.keys.empty()) << c.text;
-        EXPECT_EQ(parsed.faultAt, c.faultAt) << c.text;
-    }
-}
 
 using SendKey = ConnectedSession;
 
@@ -166,6 +110,22 @@ TEST_F(SendKey, UnknownMnemonicRefusesTheWholeStringWithoutLocking) {
         EXPECT_EQ(fresh.Cursor(), welcome::kUseridField) << keys;
         EXPECT_FALSE(fresh.KeyboardLocked()) << keys;
         EXPECT_EQ(SendKeys(fresh, "ok"), 0) << keys;
+    }
+}
+
+TEST_F(SendKey, AKeyOfTheNotationTheSessionLacksRefusesTheWholeString) {
+    // Keys a 3270 keyboard has but this session does not: the string is refused before any key
+    // of it runs, as a fault is.
+    for (const char* keys : {"@D", "abc@I", "@N", "@q", "x@A@F", "@A@Q", "@A@H", "@S@x", "@J",
+                             "@O", "@P", "@$", "@<", "ab@E@A@D"}) {
+        sim::Session fresh;
+        CallWith(fresh, fn::kConnect, "A", 1, 0);
+        std::string screen = fresh.Screen();
+        EXPECT_EQ(SendKeys(fresh, keys), 5) << keys;
+        EXPECT_EQ(fresh.Screen(), screen) << keys << ": a key of the string was processed";
+        EXPECT_EQ(fresh.Cursor(), welcome::kUseridField) << keys;
+        EXPECT_EQ(fresh.CurrentPanel(), sim::Panel::Welcome) << keys;
+        EXPECT_FALSE(fresh.KeyboardLocked()) << keys;
     }
 }
 

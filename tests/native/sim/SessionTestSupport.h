@@ -39,7 +39,7 @@ inline Result CallWith(sim::Session& session, std::int32_t function, std::string
 }
 
 inline std::int32_t SendKeys(sim::Session& session, const std::string& keys) {
-    return CallWith(session, sim::function::kSendKey, keys, static_cast<std::int32_t>(keys.size()),
+    return CallWith(session, hllapi::fn::kSendKey, keys, static_cast<std::int32_t>(keys.size()),
                     0)
         .rc;
 }
@@ -51,7 +51,7 @@ inline std::string TextAt(const sim::Session& session, int position, std::size_t
 
 struct ConnectedSession : ::testing::Test {
     void SetUp() override {
-        ASSERT_EQ(CallWith(session, sim::function::kConnect, "A", 1, 0).rc, 0);
+        ASSERT_EQ(CallWith(session, hllapi::fn::kConnect, "A", 1, 0).rc, 0);
     }
     sim::Session session;
 };
