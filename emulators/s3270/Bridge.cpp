@@ -1,5 +1,5 @@
-// The eight functions as s3270 actions. Every reply is checked before anything of it reaches
-// the caller's buffer, and every call ends by its deadline.
+// The functions as s3270 actions. Every reply is checked before anything of it reaches the
+// caller's buffer, and every call ends by its deadline.
 #include "emulators/s3270/Bridge.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 namespace s3270 {
 
+namespace rc = hllapi::rc;
 using std::chrono::milliseconds;
 
 ScriptSession::ScriptSession(Transport& transport, ReplyLimits limits)
@@ -54,29 +55,39 @@ Bridge::Bridge(Transport& transport, const platform::CodePage& codePage, Setting
       settingsSource_(std::move(settings)),
       session_(transport) {}
 
-void Bridge::Call(std::int32_t* function, char* data, std::int32_t* length,
-                  std::int32_t* position) {
-    if (!position) return;  // there is nowhere to put a return code
-    if (!function || !length) {
-        *position = rc::kInvalidParameter;
-        return;
-    }
+std::int32_t Bridge::Call(std::int32_t* function, char* data, std::int32_t* length,
+                          std::int32_t* position) {
+    return hllapi::Dispatch(*this, function, data, length, position);
+}
+
+std::span<const hllapi::Handler<Bridge>> Bridge::Handlers() {
+    using hllapi::Call;
+    namespace fn = hllapi::fn;
+    static constexpr hllapi::Handler<Bridge> kHandlers[] = {
+        {fn::kConnect, [](Bridge& b, const Call& c) { return b.Connect(c.data, *c.length); }},
+        {fn::kDisconnect, [](Bridge& b, const Call&) { return b.Disconnect(); }},
+        {fn::kSendKey, [](Bridge& b, const Call& c) { return b.SendKey(c.data, *c.length); }},
+        {fn::kCopyPresentationSpace,
+         [](Bridge& b, const Call& c) { return b.CopyPresentationSpace(c); }},
+        {fn::kSearchPresentationSpace,
+         [](Bridge& b, const Call& c) { return b.SearchPresentationSpace(c.data, c.length); }},
+        {fn::kQueryCursorLocation, [](Bridge& b, const Call& c) { return b.QueryCursor(c.length); }},
+        {fn::kCopyStringToPresentationSpace,
+         [](Bridge& b, const Call& c) { return b.CopyString(c.data, *c.length, c.position); }},
+        {fn::kSetCursor, [](Bridge& b, const Call& c) { return b.SetCursor(c.position); }},
+    };
+    return kHandlers;
+}
+
+bool Bridge::Answers(std::int32_t function) const {
+    return hllapi::FindHandler(Handlers(), function) != nullptr;
+}
+
+std::int32_t Bridge::Answer(const hllapi::Call& call) {
+    const hllapi::Handler<Bridge>* handler = hllapi::FindHandler(Handlers(), call.info.number);
+    if (!handler) return rc::kNotSupported;
     deadline_ = ScriptSession::Clock::now() + settings_.timeout;
-    std::int32_t code = rc::kInvalidFunction;
-    switch (*function) {
-        case 1: code = Connect(data); break;
-        case 2: code = Disconnect(); break;
-        case 3: code = connected_ ? SendKey(data, *length) : rc::kNotConnected; break;
-        case 5: code = connected_ ? CopyPresentationSpace(data) : rc::kNotConnected; break;
-        case 6: code = connected_ ? SearchPresentationSpace(data, length) : rc::kNotConnected; break;
-        case 7: code = connected_ ? QueryCursor(length) : rc::kNotConnected; break;
-        case 15:
-            code = connected_ ? CopyString(data, *length, *position) : rc::kNotConnected;
-            break;
-        case 40: code = connected_ ? SetCursor(*position) : rc::kNotConnected; break;
-        default: break;
-    }
-    *position = code;
+    return handler->answer(*this, call);
 }
 
 ActionResult Bridge::Run(std::string_view action) {
@@ -114,10 +125,11 @@ std::optional<std::string> Bridge::ScreenBytes(const Reply& reply) const {
     return bytes;
 }
 
-std::int32_t Bridge::Connect(const char* data) {
+std::int32_t Bridge::Connect(const char* data, std::int32_t length) {
+    if (length < 1) return rc::kParameterError;
     settings_ = settingsSource_();
     deadline_ = ScriptSession::Clock::now() + settings_.timeout;
-    if (!data || data[0] != kSessionId) return rc::kNotConnected;
+    if (data[0] != kSessionId) return rc::kNotConnected;
     connected_ = false;
     if (!settings_.valid) return rc::kSystemError;
     ActionResult r = Run("Query(ConnectionState)");
@@ -131,16 +143,17 @@ std::int32_t Bridge::Connect(const char* data) {
 std::int32_t Bridge::Disconnect() {
     // The bridge's own state only: s3270 stays connected to its host, which may hand out a new
     // terminal for every connection and never take one back.
-    if (!connected_) return rc::kNotConnected;
     connected_ = false;
     return rc::kOk;
 }
 
 std::int32_t Bridge::SendKey(const char* data, std::int32_t length) {
-    if (!data || length <= 0) return rc::kInvalidParameter;
-    std::wstring text = CallerText(data, length);
-    if (text.empty()) return rc::kInvalidParameter;
-    auto steps = ParseKeyString(text);
+    if (length <= 0 || length > hllapi::kMaxSendKeyLength) return rc::kParameterError;
+    // A zero byte ends the caller's text: the padding a caller adds beyond it is no key.
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(length) && data[n] != '\0') ++n;
+    if (n == 0) return rc::kParameterError;
+    auto steps = ParseKeyString(std::string_view(data, n), codePage_);
     if (!steps) return rc::kInhibited;
 
     ActionResult r = Run("Query(ConnectionState)");
@@ -169,21 +182,30 @@ std::int32_t Bridge::SendKey(const char* data, std::int32_t length) {
     return rc::kOk;
 }
 
-std::int32_t Bridge::CopyPresentationSpace(char* data) {
-    if (!data) return rc::kInvalidParameter;
+bool Bridge::WriteScreen(const hllapi::Call& call, const std::string& screen) const {
+    // The caller's buffer holds the largest standard presentation space at most: a bigger screen
+    // would run past it, so none of it is written.
+    std::int32_t length = call.length ? *call.length : 0;
+    std::int32_t most = hllapi::MostBytesWritten(call.info, length,
+                                                 static_cast<std::int32_t>(screen.size()));
+    if (screen.size() > static_cast<std::size_t>(most)) return false;
+    std::memcpy(call.data, screen.data(), screen.size());
+    return true;
+}
+
+std::int32_t Bridge::CopyPresentationSpace(const hllapi::Call& call) {
     ActionResult r = Run("Ascii()");
     if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
     auto bytes = ScreenBytes(r.reply);
-    if (!bytes) return rc::kSystemError;
-    std::memcpy(data, bytes->data(), bytes->size());
+    if (!bytes || !WriteScreen(call, *bytes)) return rc::kSystemError;
     return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
 }
 
 std::int32_t Bridge::SearchPresentationSpace(const char* data, std::int32_t* length) {
-    if (!data || *length <= 0) return rc::kInvalidParameter;
+    if (*length <= 0) return rc::kParameterError;
     std::size_t n = 0;
     while (n < static_cast<std::size_t>(*length) && data[n] != '\0') ++n;
-    if (n == 0) return rc::kInvalidParameter;
+    if (n == 0) return rc::kParameterError;
     // The caller's bytes are in the code page already, as is the screen after ScreenBytes.
     std::string_view needle(data, n);
     ActionResult r = Run("Ascii()");
@@ -208,11 +230,11 @@ std::int32_t Bridge::QueryCursor(std::int32_t* length) {
 }
 
 std::int32_t Bridge::CopyString(const char* data, std::int32_t length, std::int32_t position) {
-    if (!data || length <= 0) return rc::kInvalidParameter;
+    if (length <= 0) return rc::kParameterError;
     std::wstring text = CallerText(data, length);
-    if (text.empty()) return rc::kInvalidParameter;
+    if (text.empty()) return rc::kParameterError;
     for (wchar_t c : text) {
-        if (c < 0x20 || c == 0x7F) return rc::kInvalidParameter;
+        if (c < 0x20 || c == 0x7F) return rc::kParameterError;
     }
     ActionResult r = Run("ReadBuffer(Ascii)");
     if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;

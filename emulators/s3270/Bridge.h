@@ -1,12 +1,63 @@
-// The eight WinHLLAPI functions on top of s3270's script port. Portable: the caller's bytes go
-// through the ANSI code page interface, the emulator's through the UTF-8 codec, and s3270
-// through the transport interface.
+// The WinHLLAPI functions of the function table on top of s3270's script port. Portable: the
+// caller's bytes go through the ANSI code page interface, the emulator's through the UTF-8 codec,
+// and s3270 through the transport interface.
+//
+// How it answers, where a caller could wonder:
+// - The entry point's rules are the shared dispatch's (hllapi/Dispatch.h), in this order, the first
+//   that fails giving the code: a function number not in the table returns 10 (not supported),
+//   connected or not; every function but Connect returns 1 when not connected and sends nothing
+//   to s3270; a null length where the function reads or writes it, or a null buffer where it
+//   writes it or reads it with a positive length, returns 2. Then each function's own checks. A
+//   null function pointer gives 2; with a null position pointer nothing is done (2 is returned).
+//   Anything thrown inside becomes 9. The code goes into the position argument and is also the
+//   entry point's result. Calls from several threads take turns.
+// - Every call ends by its deadline (HLLAPI_S3270_TIMEOUT): a timeout, an s3270 that cannot be
+//   reached, a reply that is not one, or s3270 without its host gives 9 (system error), and
+//   nothing of such a reply reaches the caller's buffer.
+// - Connect (1): reads one byte of the data (length >= 1, else 2) and the settings. "A" asks s3270
+//   and gives 0, 5 when s3270's keyboard is locked (connected all the same), 11 while s3270 has no
+//   host (Connect can be tried again), 9 for settings that do not parse or an s3270 that does not
+//   answer. Any other letter gives 1 and a connection to A stays as it was.
+// - Disconnect (2): the bridge's own state (s3270 stays connected to its host); it ignores its data
+//   and length, null pointers included: 0, or 1 when not connected.
+// - Send Key (3): length 1-255, else 2. The string is the bytes before the first zero byte within
+//   the length (none: 2), read with the shared key notation (hllapi/KeyNotation.h); a fault gives 5
+//   and nothing is sent. The bridge presses typed characters, @E @C @T @B @0 @L @Z @U @V @N @D @F
+//   @R, @I (ToggleInsert) @q (FieldEnd) @1-@9 @a-@o (PF1-24) @x-@z (PA1-3) @@, and @A@F (EraseInput)
+//   @A@D (DeleteWord) @A@H (SysReq); a string holding any other key of the notation (@J @O @P @$
+//   @< @A@Q @A@J @S@x ...) is refused the same way with 5 before anything is sent. Keys are never
+//   sent while s3270's keyboard is locked: 5, unless the key is @R, which resets it. An AID key
+//   locks the keyboard until the host answers. A key s3270 refuses gives 5, the keys before it
+//   stay done.
+// - Copy PS (5): writes exactly rows x columns bytes of s3270's current screen, one per position
+//   through the code page (a character it lacks becomes '?'), and nothing beyond; the length is not
+//   used. The standard models 2 to 5 (24 x 80, 32 x 80, 43 x 80, 27 x 132) give at most 3564 bytes.
+//   A larger screen is refused with 9 and no byte written: no caller can have sized a buffer for
+//   it, and a screen that cannot be given is a system error. 0, or 5 when the keyboard is locked
+//   (the screen is copied anyway).
+// - Search PS (6): the bytes before the first zero byte within the length (2 for length <= 0 or
+//   none), searched over the whole screen; the position is not used. Found: 0 and the length
+//   becomes the 1-based position; not found: 24 and length 0.
+// - Query Cursor (7): the length becomes the cursor position.
+// - Copy String (15): the bytes before the first zero byte within the length, as they are (no
+//   mnemonics). 2 for length <= 0, none, or a control character; 7 for a position off the screen;
+//   5 when the keyboard is locked or the position is protected or an attribute; 6 when the string
+//   runs past its field (the part that fits is written, the keyboard stays unlocked). The cursor
+//   stays where it was.
+// - Set Cursor (40): 0; 7 for a position off the screen (s3270 itself would clamp it); 4 (busy)
+//   while the keyboard is locked, when s3270 would drop or queue the move.
+// - Where the simulated session answers otherwise (the contract table marks each): s3270 shows
+//   nulls as blanks, so Copy PS gives spaces where the session gives zero bytes; a zero byte ends
+//   the caller's text here (the session reads it as a byte); Copy String refuses control
+//   characters, which s3270's String() would take for keys; @D @N @I @q @A@F @A@D @A@H are pressed
+//   here and refused by the session.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,24 +65,10 @@
 #include "emulators/s3270/ScriptReply.h"
 #include "emulators/s3270/Settings.h"
 #include "emulators/s3270/Transport.h"
+#include "hllapi/Dispatch.h"
 #include "platform/CodePage.h"
 
 namespace s3270 {
-
-// Return codes the bridge gives.
-namespace rc {
-inline constexpr std::int32_t kOk = 0;
-inline constexpr std::int32_t kNotConnected = 1;
-inline constexpr std::int32_t kInvalidParameter = 2;
-inline constexpr std::int32_t kBusy = 4;
-inline constexpr std::int32_t kInhibited = 5;
-inline constexpr std::int32_t kTruncated = 6;
-inline constexpr std::int32_t kInvalidPosition = 7;
-inline constexpr std::int32_t kSystemError = 9;
-inline constexpr std::int32_t kUnavailable = 11;
-inline constexpr std::int32_t kNotFound = 24;
-inline constexpr std::int32_t kInvalidFunction = 301;
-}  // namespace rc
 
 // The one session the bridge offers.
 inline constexpr char kSessionId = 'A';
@@ -59,25 +96,30 @@ private:
     ReplyLimits limits_;
 };
 
-class Bridge {
+class Bridge final : public hllapi::Library {
 public:
     using SettingsSource = std::function<Settings()>;
 
     // settings is asked at each Connect, so a changed environment takes effect then.
     Bridge(Transport& transport, const platform::CodePage& codePage, SettingsSource settings);
 
-    // One WinHLLAPI call. Reads at most *length bytes of data (Connect and Disconnect read the
-    // one-letter session name) and writes only what the function returns: the screen for Copy
-    // PS, *length for Search PS and Query Cursor, and *position, the return code, always.
-    void Call(std::int32_t* function, char* data, std::int32_t* length, std::int32_t* position);
+    // One WinHLLAPI call, the four arguments as passed, any of them possibly null. Reads at most
+    // *length bytes of data and writes only what the function returns: the screen for Copy PS,
+    // *length for Search PS and Query Cursor, and *position, the return code, always.
+    std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
+                      std::int32_t* position);
 
-    bool Connected() const { return connected_; }
+    bool Connected() const override { return connected_; }
+    bool Answers(std::int32_t function) const override;
+    std::int32_t Answer(const hllapi::Call& call) override;
 
 private:
-    std::int32_t Connect(const char* data);
+    static std::span<const hllapi::Handler<Bridge>> Handlers();
+
+    std::int32_t Connect(const char* data, std::int32_t length);
     std::int32_t Disconnect();
     std::int32_t SendKey(const char* data, std::int32_t length);
-    std::int32_t CopyPresentationSpace(char* data);
+    std::int32_t CopyPresentationSpace(const hllapi::Call& call);
     std::int32_t SearchPresentationSpace(const char* data, std::int32_t* length);
     std::int32_t QueryCursor(std::int32_t* length);
     std::int32_t CopyString(const char* data, std::int32_t length, std::int32_t position);
@@ -86,6 +128,9 @@ private:
     ActionResult Run(std::string_view action);
     // The screen as ANSI bytes, one per position; nothing when the reply is not a screen.
     std::optional<std::string> ScreenBytes(const Reply& reply) const;
+    // Copies a whole screen into the caller's buffer when the function may write that many bytes;
+    // false, with nothing written, for a screen larger than any standard model.
+    bool WriteScreen(const hllapi::Call& call, const std::string& screen) const;
     std::wstring CallerText(const char* data, std::int32_t length) const;
 
     Transport& transport_;

@@ -1,4 +1,4 @@
-// The keystroke notation table and String() quoting.
+// The s3270 action of each key the bridge presses, and String() quoting.
 #include "emulators/s3270/KeyActions.h"
 
 #include <cstdio>
@@ -7,101 +7,81 @@ namespace s3270 {
 
 namespace {
 
-struct KeyName {
-    wchar_t letter;
+using hllapi::Key;
+
+struct KeyAction {
+    Key key;
     const char* action;
     bool aid;
 };
 
-// The letters after @ and what s3270 calls the key; PF and PA keys are computed below.
-constexpr KeyName kKeys[] = {
-    {L'E', "Enter()", true},      {L'C', "Clear()", true},      {L'T', "Tab()", false},
-    {L'B', "BackTab()", false},   {L'0', "Home()", false},      {L'L', "Left()", false},
-    {L'Z', "Right()", false},     {L'U', "Up()", false},        {L'V', "Down()", false},
-    {L'N', "Newline()", false},   {L'D', "Delete()", false},    {L'F', "EraseEOF()", false},
-    {L'I', "ToggleInsert()", false}, {L'R', "Reset()", false},  {L'q', "FieldEnd()", false},
+// The keys s3270 is driven to press, and what s3270 calls them; PF and PA keys are computed below.
+constexpr KeyAction kActions[] = {
+    {Key::Enter, "Enter()", true},
+    {Key::Clear, "Clear()", true},
+    {Key::Tab, "Tab()", false},
+    {Key::Backtab, "BackTab()", false},
+    {Key::Home, "Home()", false},
+    {Key::Left, "Left()", false},
+    {Key::Right, "Right()", false},
+    {Key::Up, "Up()", false},
+    {Key::Down, "Down()", false},
+    {Key::NewLine, "Newline()", false},
+    {Key::Delete, "Delete()", false},
+    {Key::EraseEof, "EraseEOF()", false},
+    {Key::Insert, "ToggleInsert()", false},
+    {Key::Reset, "Reset()", false},
+    {Key::End, "FieldEnd()", false},
+    {Key::EraseInput, "EraseInput()", false},
+    {Key::WordDelete, "DeleteWord()", false},
+    {Key::SysReq, "SysReq()", true},
 };
 
-// @A introduces a second table: @A@F, @A@D, @A@H.
-constexpr KeyName kAltKeys[] = {
-    {L'F', "EraseInput()", false},
-    {L'D', "DeleteWord()", false},
-    {L'H', "SysReq()", true},
-};
+}  // namespace
 
-std::optional<KeyStep> KeyFor(wchar_t letter) {
+std::optional<KeyStep> StepFor(const hllapi::KeyToken& token) {
     KeyStep step;
-    if (letter >= L'1' && letter <= L'9') {
-        step.action = "PF(" + std::to_string(letter - L'0') + ")";
+    if (token.key == Key::Pf || token.key == Key::Pa) {
+        step.action = (token.key == Key::Pf ? "PF(" : "PA(") + std::to_string(token.number) + ")";
         step.aid = true;
         return step;
     }
-    if (letter >= L'a' && letter <= L'o') {
-        step.action = "PF(" + std::to_string(letter - L'a' + 10) + ")";
-        step.aid = true;
-        return step;
-    }
-    if (letter >= L'x' && letter <= L'z') {
-        step.action = "PA(" + std::to_string(letter - L'x' + 1) + ")";
-        step.aid = true;
-        return step;
-    }
-    for (const auto& key : kKeys) {
-        if (key.letter == letter) {
+    for (const KeyAction& key : kActions) {
+        if (key.key == token.key) {
             step.action = key.action;
             step.aid = key.aid;
-            step.reset = letter == L'R';
+            step.reset = token.key == Key::Reset;
             return step;
         }
     }
     return std::nullopt;
 }
 
-bool IsControl(wchar_t c) { return c < 0x20 || c == 0x7F; }
-
-}  // namespace
-
-std::optional<std::vector<KeyStep>> ParseKeyString(std::wstring_view keys) {
+std::optional<std::vector<KeyStep>> ParseKeyString(std::string_view keys,
+                                                   const platform::CodePage& codePage) {
+    hllapi::KeyTokens parsed = hllapi::TokenizeKeys(keys);
+    if (!parsed.ok) return std::nullopt;
     std::vector<KeyStep> steps;
-    auto type = [&](wchar_t c) {
-        if (steps.empty() || !steps.back().IsTyping()) steps.emplace_back();
-        steps.back().text.push_back(c);
+    // Typed bytes are gathered and converted together, so a character of two bytes stays one.
+    std::string typed;
+    auto flush = [&] {
+        if (typed.empty()) return;
+        KeyStep step;
+        step.text = codePage.FromAnsi(typed);
+        steps.push_back(std::move(step));
+        typed.clear();
     };
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        wchar_t c = keys[i];
-        if (IsControl(c)) return std::nullopt;
-        if (c != L'@') {
-            type(c);
+    for (const hllapi::KeyToken& token : parsed.tokens) {
+        if (token.key == Key::Character) {
+            typed.push_back(token.character);
             continue;
         }
-        if (i + 1 >= keys.size()) return std::nullopt;
-        wchar_t letter = keys[++i];
-        if (letter == L'@') {
-            type(L'@');
-            continue;
-        }
-        if (letter == L'A') {
-            if (i + 2 >= keys.size() || keys[i + 1] != L'@') return std::nullopt;
-            wchar_t second = keys[i + 2];
-            i += 2;
-            bool found = false;
-            for (const auto& key : kAltKeys) {
-                if (key.letter == second) {
-                    KeyStep step;
-                    step.action = key.action;
-                    step.aid = key.aid;
-                    steps.push_back(step);
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) return std::nullopt;
-            continue;
-        }
-        auto step = KeyFor(letter);
+        auto step = StepFor(token);
         if (!step) return std::nullopt;
+        flush();
         steps.push_back(*step);
     }
+    flush();
     return steps;
 }
 

@@ -3,11 +3,14 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <type_traits>
 
 #include "emulators/s3270/Bridge.h"
 #include "emulators/s3270/WinsockTransport_win.h"
+#include "hllapi/Dispatch.h"
 #include "platform/CodePage_win.h"
 
 namespace {
@@ -35,23 +38,17 @@ struct Instance {
     s3270::Bridge bridge{transport, codePage, SettingsFromEnvironment};
 };
 
-std::mutex g_lock;
+s3270::Bridge& TheBridge() {
+    // Never destroyed: its sockets must not be torn down while the loader unloads us.
+    static Instance* instance = new Instance;
+    return instance->bridge;
+}
 
 }  // namespace
 
 extern "C" int __stdcall WinHLLAPI(int* function, char* data, int* length, int* position) {
-    static_assert(sizeof(int) == sizeof(std::int32_t));
+    static_assert(std::is_same_v<int, std::int32_t>, "WinHLLAPI passes 32-bit ints");
     // Calls from several threads take turns: s3270 has one screen.
-    try {
-        std::lock_guard<std::mutex> guard(g_lock);
-        // Never destroyed: its sockets must not be torn down while the loader unloads us.
-        static Instance* instance = new Instance;
-        instance->bridge.Call(reinterpret_cast<std::int32_t*>(function), data,
-                             reinterpret_cast<std::int32_t*>(length),
-                             reinterpret_cast<std::int32_t*>(position));
-    } catch (...) {
-        // Nothing may cross into the caller; a failure of ours is a system error.
-        if (position) *position = s3270::rc::kSystemError;
-    }
-    return position ? *position : s3270::rc::kSystemError;
+    static std::mutex lock;
+    return hllapi::DispatchInTurn(lock, TheBridge, function, data, length, position);
 }

@@ -13,6 +13,7 @@
 #include "tests/native/support/Fakes.h"
 
 using namespace s3270;
+namespace rc = hllapi::rc;
 using testing_support::FakeCodePage;
 using testing_support::FakeS3270;
 using testing_support::FakeTransport;
@@ -112,8 +113,8 @@ TEST_F(S3270Bridge, EveryFunctionButConnectNeedsAConnection) {
         EXPECT_EQ(o.length, 2) << fn;
     }
     EXPECT_TRUE(model.actions.empty());
-    EXPECT_EQ(Call(4, "", 0).code, rc::kInvalidFunction);
-    EXPECT_EQ(Call(99, "", 0).code, rc::kInvalidFunction);
+    EXPECT_EQ(Call(4, "", 0).code, rc::kNotSupported);
+    EXPECT_EQ(Call(99, "", 0).code, rc::kNotSupported);
 }
 
 TEST_F(S3270Bridge, DisconnectIsTheBridgesOwnState) {
@@ -141,6 +142,47 @@ TEST_F(S3270Bridge, CopyScreenWritesOneBytePerPositionAndNothingBeyond) {
     Outcome locked = CopyScreen();
     EXPECT_EQ(locked.code, rc::kInhibited);
     EXPECT_EQ(locked.data, o.data) << "the screen is copied while locked as well";
+}
+
+TEST_F(S3270Bridge, CopyScreenFillsABufferOfExactlyTheStandardModelsPresentationSpace) {
+    // Each buffer is a heap block of exactly rows x columns bytes: a byte more is a fault under
+    // AddressSanitizer.
+    struct Model {
+        int rows, columns;
+    } models[] = {{24, 80}, {32, 80}, {43, 80}, {27, 132}};
+    Connect();
+    for (const auto& m : models) {
+        model.SetSize(m.rows, m.columns);
+        const std::size_t size = static_cast<std::size_t>(m.rows * m.columns);
+        Outcome o = Call(5, std::string(size, '#'), 0);
+        EXPECT_EQ(o.code, rc::kOk) << m.rows << " x " << m.columns;
+        ASSERT_EQ(o.data.size(), size);
+        EXPECT_EQ(o.data.substr(0, 8), "First \xe9 ") << m.rows << " x " << m.columns;
+        EXPECT_EQ(o.data.substr(8, size - 9), std::string(size - 9, ' '))
+            << m.rows << " x " << m.columns;
+        EXPECT_EQ(o.data.back(), 'Z') << m.rows << " x " << m.columns;
+    }
+}
+
+TEST_F(S3270Bridge, CopyScreenRefusesAScreenBiggerThanTheLargestModelAndWritesNothing) {
+    struct Model {
+        int rows, columns;
+    } models[] = {{28, 132}, {24, 160}, {62, 160}, {128, 128}};
+    Connect();
+    for (const auto& m : models) {
+        model.SetSize(m.rows, m.columns);
+        // The console's buffer: 4000 bytes and a zero, none of which may change.
+        Outcome o = Call(5, std::string(4001, '#'), 0);
+        EXPECT_EQ(o.code, rc::kSystemError) << m.rows << " x " << m.columns;
+        EXPECT_EQ(o.data, std::string(4001, '#')) << m.rows << " x " << m.columns;
+        EXPECT_EQ(model.actions.back(), "Ascii()") << "the screen was read, then refused";
+    }
+    // Searching a big screen writes only the length: it is answered.
+    model.SetSize(62, 160);
+    model.screen[9000] = L'Q';
+    Outcome found = Call(6, "Q", 1, 1);
+    EXPECT_EQ(found.code, rc::kOk);
+    EXPECT_EQ(found.length, 9001);
 }
 
 TEST_F(S3270Bridge, ACharacterTheCodePageLacksIsOnePosition) {
@@ -172,6 +214,8 @@ TEST_F(S3270Bridge, MalformedRepliesGiveSystemErrorAndWriteNothing) {
         {"no status line", {Fault::Raw, Rows(24, row) + "ok\n"}},
         {"a status line for a huge screen",
          {Fault::Raw, Rows(24, row) + "U F P C(h) I 2 200 200 0 0 0x0 0.000\nok\n"}},
+        {"a screen bigger than any model, as s3270 can report it",
+         {Fault::Raw, Rows(62, std::string(160, 'r')) + "U F P C(h) I 2 62 160 0 0 0x0 0.000\nok\n"}},
         {"error", {Fault::Raw, "data: broken\n" + status + "error\n"}},
         {"host gone", {Fault::Raw, Rows(24, row) + "U F P N I 2 24 80 0 0 0x0 0.000\nok\n"}},
         {"endless", {Fault::Endless, ""}},
@@ -230,8 +274,8 @@ TEST_F(S3270Bridge, SearchFindsTheFirstPositionOrReports24) {
         {"Caf\xe9", 4, rc::kOk, 162},           // code page bytes against the screen
         {"Command", 7, rc::kOk, 1842},
         {"Goodbye", 7, rc::kNotFound, 0},
-        {"Welcome", 0, rc::kInvalidParameter, 0},
-        {"Welcome", -3, rc::kInvalidParameter, -3},
+        {"Welcome", 0, rc::kParameterError, 0},
+        {"Welcome", -3, rc::kParameterError, -3},
     };
     for (const auto& c : cases) {
         Outcome o = Call(6, c.data, c.length, 1500);
@@ -302,9 +346,9 @@ TEST_F(S3270Bridge, CopyStringOutcomes) {
         {"keyboard locked", "x", 1, 1860, 'L', rc::kInhibited},
         {"position 0", "x", 1, 0, 'U', rc::kInvalidPosition},
         {"past the screen", "x", 1, 1921, 'U', rc::kInvalidPosition},
-        {"length 0", "x", 0, 1860, 'U', rc::kInvalidParameter},
-        {"a zero byte first", std::string(1, '\0') + "x", 2, 1860, 'U', rc::kInvalidParameter},
-        {"a control character", "a\tb", 3, 1860, 'U', rc::kInvalidParameter},
+        {"length 0", "x", 0, 1860, 'U', rc::kParameterError},
+        {"a zero byte first", std::string(1, '\0') + "x", 2, 1860, 'U', rc::kParameterError},
+        {"a control character", "a\tb", 3, 1860, 'U', rc::kParameterError},
     };
     Connect();
     for (const auto& c : cases) {
@@ -375,8 +419,8 @@ TEST_F(S3270Bridge, SendKeyRefusesBeforeSendingAnything) {
         {"an unknown mnemonic", "ab@p", 4, rc::kInhibited},
         {"an @ at the end", "ab@", 3, rc::kInhibited},
         {"an @ cut by the length", "ab@E", 3, rc::kInhibited},
-        {"length 0", "@E", 0, rc::kInvalidParameter},
-        {"nothing before a zero byte", std::string(1, '\0') + "@E", 3, rc::kInvalidParameter},
+        {"length 0", "@E", 0, rc::kParameterError},
+        {"nothing before a zero byte", std::string(1, '\0') + "@E", 3, rc::kParameterError},
     };
     for (const auto& c : cases) {
         model.actions.clear();

@@ -61,10 +61,29 @@ FakeS3270::FakeS3270() : screen(kSize, L'\0') {
     attributes[kInputEnd + 1] = 0xe0;
 }
 
+void FakeS3270::SetSize(int newRows, int newColumns) {
+    rows = newRows;
+    columns = newColumns;
+    screen.assign(static_cast<std::size_t>(Size()), L'\0');
+    attributes.clear();
+    cursor = 0;
+    // An unformatted screen with text in its first and last positions, and a character the
+    // code page holds in one byte.
+    Put(screen, 0, L"First \u00e9");
+    screen[static_cast<std::size_t>(Size() - 1)] = L'Z';
+}
+
+int FakeS3270::Model() const {
+    if (rows == 32 && columns == 80) return 3;
+    if (rows == 43 && columns == 80) return 4;
+    if (rows == 27 && columns == 132) return 5;
+    return 2;
+}
+
 std::wstring FakeS3270::Row(int row) const {
     std::wstring text;
-    for (int c = 0; c < kColumns; ++c) {
-        int at = row * kColumns + c;
+    for (int c = 0; c < columns; ++c) {
+        int at = row * columns + c;
         wchar_t ch = screen[static_cast<std::size_t>(at)];
         text.push_back(attributes.count(at) || ch == L'\0' ? L' ' : ch);
     }
@@ -73,16 +92,16 @@ std::wstring FakeS3270::Row(int row) const {
 
 std::string FakeS3270::StatusLine() const {
     char line[96];
-    std::snprintf(line, sizeof line, "%c F %c %s I 2 %d %d %d %d 0x0 0.000", keyboard,
-                  IsProtected(cursor) ? 'P' : 'U', hostConnected ? "C(127.0.0.1)" : "N", kRows,
-                  kColumns, cursor / kColumns, cursor % kColumns);
+    std::snprintf(line, sizeof line, "%c F %c %s I %d %d %d %d %d 0x0 0.000", keyboard,
+                  IsProtected(cursor) ? 'P' : 'U', hostConnected ? "C(127.0.0.1)" : "N", Model(), rows,
+                  columns, cursor / columns, cursor % columns);
     return line;
 }
 
 bool FakeS3270::IsProtected(int offset) const {
     if (attributes.count(offset)) return true;
-    for (int k = 1; k <= kSize; ++k) {
-        int at = (offset - k + kSize) % kSize;
+    for (int k = 1; k <= Size(); ++k) {
+        int at = (offset - k + Size()) % Size();
         auto found = attributes.find(at);
         if (found != attributes.end()) return (found->second & 0x20) != 0;
     }
@@ -90,8 +109,8 @@ bool FakeS3270::IsProtected(int offset) const {
 }
 
 int FakeS3270::FieldEnd(int offset) const {
-    for (int k = 0; k < kSize; ++k) {
-        int at = (offset + k) % kSize;
+    for (int k = 0; k < Size(); ++k) {
+        int at = (offset + k) % Size();
         if (attributes.count(at)) return at;
     }
     return offset;
@@ -120,7 +139,7 @@ std::string FakeS3270::Type(std::wstring_view text) {
             return Error({"Keyboard locked", "Operator error"});
         }
         screen[static_cast<std::size_t>(cursor)] = c;
-        cursor = (cursor + 1) % kSize;
+        cursor = (cursor + 1) % Size();
     }
     return Ok();
 }
@@ -132,19 +151,19 @@ std::string FakeS3270::Script(std::string_view action) {
         return Ok({hostConnected ? "connected-3270" : "not-connected"});
     }
     if (action == "Query(Cursor)") {
-        return Ok({std::to_string(cursor / kColumns) + " " + std::to_string(cursor % kColumns)});
+        return Ok({std::to_string(cursor / columns) + " " + std::to_string(cursor % columns)});
     }
     if (action == "Ascii()") {
-        std::vector<std::string> rows;
-        for (int r = 0; r < kRows; ++r) rows.push_back(s3270::EncodeUtf8(Row(r)));
-        return Ok(rows);
+        std::vector<std::string> lines;
+        for (int r = 0; r < rows; ++r) lines.push_back(s3270::EncodeUtf8(Row(r)));
+        return Ok(lines);
     }
     if (action == "ReadBuffer(Ascii)") {
-        std::vector<std::string> rows;
-        for (int r = 0; r < kRows; ++r) {
+        std::vector<std::string> lines;
+        for (int r = 0; r < rows; ++r) {
             std::string line;
-            for (int c = 0; c < kColumns; ++c) {
-                int at = r * kColumns + c;
+            for (int c = 0; c < columns; ++c) {
+                int at = r * columns + c;
                 if (!line.empty()) line.push_back(' ');
                 char token[16];
                 auto found = attributes.find(at);
@@ -164,15 +183,15 @@ std::string FakeS3270::Script(std::string_view action) {
                     line += token;
                 }
             }
-            rows.push_back(line);
+            lines.push_back(line);
         }
-        return Ok(rows);
+        return Ok(lines);
     }
     if (Takes(action, "MoveCursor", &arg)) {
         // Locked: s3270 answers ok and does nothing.
         if (keyboard == 'U') {
             int offset = std::atoi(std::string(arg).c_str());
-            cursor = offset < 0 ? 0 : offset >= kSize ? kSize - 1 : offset;
+            cursor = offset < 0 ? 0 : offset >= Size() ? Size() - 1 : offset;
         }
         return Ok();
     }
@@ -211,9 +230,9 @@ std::string FakeS3270::Script(std::string_view action) {
     }
     if (action == "Right()" || action == "Left()" || action == "Up()" || action == "Down()") {
         if (keyboard != 'U') ++typedWhileLocked;
-        int step = action == "Right()" ? 1 : action == "Left()" ? -1 : action == "Up()" ? -kColumns
-                                                                                         : kColumns;
-        if (keyboard == 'U') cursor = (cursor + step + kSize) % kSize;
+        int step = action == "Right()" ? 1 : action == "Left()" ? -1 : action == "Up()" ? -columns
+                                                                                         : columns;
+        if (keyboard == 'U') cursor = (cursor + step + Size()) % Size();
         return Ok();
     }
     if (action == "EraseEOF()") {
@@ -222,7 +241,7 @@ std::string FakeS3270::Script(std::string_view action) {
             keyboard = 'L';
             return Error({"Keyboard locked", "Operator error"});
         }
-        for (int at = cursor; at != FieldEnd(cursor); at = (at + 1) % kSize) {
+        for (int at = cursor; at != FieldEnd(cursor); at = (at + 1) % Size()) {
             screen[static_cast<std::size_t>(at)] = L'\0';
         }
         return Ok();

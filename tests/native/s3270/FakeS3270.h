@@ -1,4 +1,5 @@
-// A small stand-in for s3270 behind its script port: a 24 x 80 formatted screen, a cursor, a
+// A small stand-in for s3270 behind its script port: a 24 x 80 formatted screen (any other size
+// on request), a cursor, a
 // keyboard that locks after an AID key (the host never answers) or on an operator error, and
 // the replies s3270 gives, byte for byte. It records every action, and every key typed while
 // the keyboard was locked, which real s3270 must never be sent.
@@ -22,11 +23,17 @@ public:
 
     FakeS3270();
 
+    // An unformatted screen of newRows x newColumns, text in its first and last positions, the
+    // cursor at the first; the status line reports the size.
+    void SetSize(int newRows, int newColumns);
+
     // The reply bytes for one action line (without its line end).
     std::string Script(std::string_view action);
 
     // State, for tests to arrange and check.
-    std::wstring screen;           // kSize characters; L'\0' is a null
+    int rows = kRows;
+    int columns = kColumns;
+    std::wstring screen;           // rows x columns characters; L'\0' is a null
     std::map<int, unsigned> attributes;  // offset -> field attribute byte
     int cursor = 0;
     char keyboard = 'U';
@@ -34,10 +41,12 @@ public:
     std::vector<std::string> actions;
     int typedWhileLocked = 0;
 
+    int Size() const { return rows * columns; }
     std::wstring Row(int row) const;  // nulls and attributes as spaces
     std::string StatusLine() const;
 
 private:
+    int Model() const;
     bool IsProtected(int offset) const;
     int FieldEnd(int offset) const;  // the offset of the next attribute
     std::string Ok(const std::vector<std::string>& data = {}) const;
