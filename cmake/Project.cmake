@@ -1,6 +1,17 @@
 # Shared build settings: warnings, output folders and the test helpers every subsystem uses.
 
-set(HC_WARNINGS -Wall -Wextra -Wshadow -Werror)
+# Warnings are errors through the presets (CMAKE_COMPILE_WARNING_AS_ERROR), so a newer compiler's
+# new warnings can be let through with --compile-no-warning-as-error.
+set(HC_WARNINGS -Wall -Wextra -Wshadow)
+# They are for our own code, not for GoogleTest's, which the top level adds after this file.
+function(hc_third_party_warnings)
+  foreach(target gtest gtest_main gmock gmock_main)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL hc_third_party_warnings)
 
 # The console exe and every emulator library land in one folder, so the console finds the
 # simulated session's whllapi.dll by the normal library search (the application folder).
