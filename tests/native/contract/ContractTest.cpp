@@ -1,0 +1,387 @@
+// One table of WinHLLAPI calls and the results every emulator library of the project gives,
+// run against the simulated session and against the s3270 bridge over a fake s3270 that shows
+// the same welcome screen. Where the two emulators really differ, the row says so and gives the
+// bridge's result; any other difference fails.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "emulators/s3270/Bridge.h"
+#include "emulators/sim/Session.h"
+#include "hllapi/Functions.h"
+#include "tests/native/s3270/FakeS3270.h"
+#include "tests/native/s3270/FakeTransport.h"
+#include "tests/native/support/Fakes.h"
+
+// Each row names only what it expects; the rest keep their defaults, which GCC 12 warns about
+// in aggregate initializers although nothing is left uninitialised.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace fn = hllapi::fn;
+namespace rc = hllapi::rc;
+
+namespace {
+
+// The four arguments of one call, and what may come back.
+struct Expect {
+    std::int32_t rc = 0;
+    std::optional<std::int32_t> length;  // nothing: the length stays as it was passed
+    std::vector<std::pair<int, std::string>> at;  // the buffer holds text from a 1-based position
+    std::optional<bool> connectedAfter;
+    bool operator==(const Expect&) const = default;
+};
+
+struct Row {
+    const char* what;
+    bool connected;  // Connect A first
+    std::int32_t function;
+    std::optional<std::string> data;     // nothing: a null data pointer
+    std::optional<std::int32_t> length;  // nothing: a null length pointer
+    std::int32_t position;
+    Expect expect;
+    // Where the bridge answers otherwise, a real difference of the two emulators: why, and what.
+    const char* differs = nullptr;
+    std::optional<Expect> bridge = std::nullopt;
+    bool nullFunction = false;
+    bool nullPosition = false;
+};
+
+constexpr int kUserid = 656;      // the welcome screen's first input field, 8 positions
+constexpr int kCommand = 1860;    // its last, to the end of the screen
+constexpr int kWelcomeAt = 182;   // "Welcome" on row 3
+constexpr int kLast = 1920;
+
+std::string Bytes(std::size_t n, char c) {
+    return std::string(n, c);
+}
+
+std::string Z(const char* text, std::size_t n) {
+    return std::string(text, n);
+}
+
+// The console's Copy PS buffer: 4000 bytes, of which the presentation space is written.
+const std::string kCopyBuffer = Bytes(4000, '#');
+
+const Row kContract[] = {
+    // Connect and Disconnect.
+    {"connect A", false, fn::kConnect, "A", 1, 0, {rc::kOk, {}, {}, true}},
+    {"only the first byte names the session", false, fn::kConnect, "AB", 2, 0,
+     {rc::kOk, {}, {}, true}},
+    {"connect to another session", false, fn::kConnect, "B", 1, 0,
+     {rc::kNotConnected, {}, {}, false}},
+    {"connect to another session keeps A", true, fn::kConnect, "B", 1, 0,
+     {rc::kNotConnected, {}, {}, true}},
+    {"connect to A again", true, fn::kConnect, "A", 1, 0, {rc::kOk, {}, {}, true}},
+    {"connect, length 0", false, fn::kConnect, "A", 0, 0, {rc::kParameterError, {}, {}, false}},
+    {"connect, negative length", false, fn::kConnect, "A", -1, 0,
+     {rc::kParameterError, {}, {}, false}},
+    {"connect, null length", false, fn::kConnect, "A", std::nullopt, 0,
+     {rc::kParameterError, {}, {}, false}},
+    {"connect, null data", false, fn::kConnect, std::nullopt, 1, 0,
+     {rc::kParameterError, {}, {}, false}},
+    {"disconnect", true, fn::kDisconnect, "A", 1, 0, {rc::kOk, {}, {}, false}},
+    {"disconnect, not connected", false, fn::kDisconnect, "A", 1, 0, {rc::kNotConnected}},
+    {"disconnect ignores null data and length", true, fn::kDisconnect, std::nullopt, std::nullopt,
+     0, {rc::kOk, {}, {}, false}},
+
+    // Send Key.
+    {"send key, not connected", false, fn::kSendKey, "abc", 3, 0, {rc::kNotConnected}},
+    {"send key, not connected comes before null pointers", false, fn::kSendKey, std::nullopt,
+     std::nullopt, 0, {rc::kNotConnected}},
+    {"send key types", true, fn::kSendKey, "abc", 3, 0, {rc::kOk}},
+    {"send key, enter", true, fn::kSendKey, "@E", 2, 0, {rc::kOk}},
+    {"send key, length 0", true, fn::kSendKey, "abc", 0, 0, {rc::kParameterError}},
+    {"send key, negative length", true, fn::kSendKey, "abc", -1, 0, {rc::kParameterError}},
+    {"send key, longest string", true, fn::kSendKey, Bytes(255, '@'), 255, 0, {rc::kInhibited}},
+    {"send key, longer than 255", true, fn::kSendKey, Bytes(256, 'k'), 256, 0,
+     {rc::kParameterError}},
+    {"send key, null data", true, fn::kSendKey, std::nullopt, 2, 0, {rc::kParameterError}},
+    {"send key, null length", true, fn::kSendKey, "@E", std::nullopt, 0, {rc::kParameterError}},
+    {"send key, unknown mnemonic", true, fn::kSendKey, "ab@p", 4, 0, {rc::kInhibited}},
+    {"send key, trailing @", true, fn::kSendKey, "ab@", 3, 0, {rc::kInhibited}},
+    {"send key, @ cut by the length", true, fn::kSendKey, "ab@E", 3, 0, {rc::kInhibited}},
+    {"send key, control byte", true, fn::kSendKey, "a\tb", 3, 0, {rc::kInhibited}},
+    {"send key, a key neither has (attention)", true, fn::kSendKey, "ab@A@Q", 6, 0,
+     {rc::kInhibited}},
+    {"send key, typing onto a field attribute", true, fn::kSendKey, "@Lx", 3, 0, {rc::kInhibited}},
+    {"send key, delete", true, fn::kSendKey, "@D", 2, 0, {rc::kInhibited},
+     "s3270 has a Delete key; the simulated session has none", Expect{rc::kOk}},
+    {"send key, a zero byte inside the length", true, fn::kSendKey, Z("ab\0cd", 5), 5, 0,
+     {rc::kInhibited},
+     "the bridge ends the text at a zero byte and types ab; the session reads it as a byte",
+     Expect{rc::kOk}},
+
+    // Copy Presentation Space.
+    {"copy ps, not connected", false, fn::kCopyPresentationSpace, kCopyBuffer, 0, 0,
+     {rc::kNotConnected}},
+    {"copy ps, null data", true, fn::kCopyPresentationSpace, std::nullopt, 0, 0,
+     {rc::kParameterError}},
+    {"copy ps", true, fn::kCopyPresentationSpace, kCopyBuffer, 0, 0,
+     {rc::kOk, {}, {{1, " SIMHOST "}, {kWelcomeAt, "Welcome to the simulated 3270 session"}}}},
+    {"copy ps does not use the length", true, fn::kCopyPresentationSpace, kCopyBuffer,
+     std::nullopt, 0, {rc::kOk, {}, {{1, " SIMHOST "}}}},
+    {"copy ps, empty input positions", true, fn::kCopyPresentationSpace, kCopyBuffer, 0, 0,
+     {rc::kOk, {}, {{kUserid - 1, Z(" \0\0\0\0\0\0\0\0 ", 10)}}},
+     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{kUserid - 1, Bytes(10, ' ')}}}},
+
+    // Search Presentation Space: the position is not used.
+    {"search, not connected", false, fn::kSearchPresentationSpace, "Welcome", 7, 1,
+     {rc::kNotConnected}},
+    {"search", true, fn::kSearchPresentationSpace, "Welcome", 7, 1, {rc::kOk, kWelcomeAt}},
+    {"search, position 0", true, fn::kSearchPresentationSpace, "Welcome", 7, 0,
+     {rc::kOk, kWelcomeAt}},
+    {"search, last position", true, fn::kSearchPresentationSpace, "Welcome", 7, kLast,
+     {rc::kOk, kWelcomeAt}},
+    {"search, past the last position", true, fn::kSearchPresentationSpace, "Welcome", 7,
+     kLast + 1, {rc::kOk, kWelcomeAt}},
+    {"search, only length bytes", true, fn::kSearchPresentationSpace, "WelcomeXYZ", 7, 1,
+     {rc::kOk, kWelcomeAt}},
+    {"search, not found", true, fn::kSearchPresentationSpace, "Goodbye", 7, 1, {rc::kNotFound, 0}},
+    {"search, longer than the screen", true, fn::kSearchPresentationSpace, Bytes(1921, ' '), 1921,
+     1, {rc::kNotFound, 0}},
+    {"search, length 0", true, fn::kSearchPresentationSpace, "Welcome", 0, 1,
+     {rc::kParameterError}},
+    {"search, negative length", true, fn::kSearchPresentationSpace, "Welcome", INT_MIN, 1,
+     {rc::kParameterError}},
+    {"search, null data", true, fn::kSearchPresentationSpace, std::nullopt, 7, 1,
+     {rc::kParameterError}},
+    {"search, null length", true, fn::kSearchPresentationSpace, "Welcome", std::nullopt, 1,
+     {rc::kParameterError}},
+    {"search, nulls", true, fn::kSearchPresentationSpace, Bytes(8, '\0'), 8, 1,
+     {rc::kOk, kUserid},
+     "s3270 shows no nulls, and the bridge's text ends at a zero byte",
+     Expect{rc::kParameterError}},
+
+    // Query Cursor Location.
+    {"query cursor, not connected", false, fn::kQueryCursorLocation, "", 0, 0,
+     {rc::kNotConnected}},
+    {"query cursor", true, fn::kQueryCursorLocation, "", 0, 0, {rc::kOk, kUserid}},
+    {"query cursor does not use the data", true, fn::kQueryCursorLocation, std::nullopt, 0, 0,
+     {rc::kOk, kUserid}},
+    {"query cursor, null length", true, fn::kQueryCursorLocation, "", std::nullopt, 0,
+     {rc::kParameterError}},
+
+    // Copy String to Presentation Space.
+    {"copy string, not connected", false, fn::kCopyStringToPresentationSpace, "Sample string", 13,
+     kCommand, {rc::kNotConnected}},
+    {"copy string", true, fn::kCopyStringToPresentationSpace, "Sample string", 13, kCommand,
+     {rc::kOk}},
+    {"copy string, position 0", true, fn::kCopyStringToPresentationSpace, "xy", 2, 0,
+     {rc::kInvalidPosition}},
+    {"copy string, position 1 (an attribute)", true, fn::kCopyStringToPresentationSpace, "xy", 2,
+     1, {rc::kInhibited}},
+    {"copy string, last position", true, fn::kCopyStringToPresentationSpace, "x", 1, kLast,
+     {rc::kOk}},
+    {"copy string, past the end of the last field", true, fn::kCopyStringToPresentationSpace,
+     "xy", 2, kLast, {rc::kTruncated}},
+    {"copy string, past the last position", true, fn::kCopyStringToPresentationSpace, "xy", 2,
+     kLast + 1, {rc::kInvalidPosition}},
+    {"copy string, protected text", true, fn::kCopyStringToPresentationSpace, "xy", 2, 2,
+     {rc::kInhibited}},
+    {"copy string, past its field", true, fn::kCopyStringToPresentationSpace, "1234567890", 10,
+     kUserid, {rc::kTruncated}},
+    {"copy string, length 0", true, fn::kCopyStringToPresentationSpace, "xy", 0, kCommand,
+     {rc::kParameterError}},
+    {"copy string, length before position", true, fn::kCopyStringToPresentationSpace, "xy", 0, 0,
+     {rc::kParameterError}},
+    {"copy string, negative length", true, fn::kCopyStringToPresentationSpace, "xy", -2, kCommand,
+     {rc::kParameterError}},
+    {"copy string, null data", true, fn::kCopyStringToPresentationSpace, std::nullopt, 2,
+     kCommand, {rc::kParameterError}},
+    {"copy string, null length", true, fn::kCopyStringToPresentationSpace, "xy", std::nullopt,
+     kCommand, {rc::kParameterError}},
+    {"copy string, a control byte", true, fn::kCopyStringToPresentationSpace, "a\tb", 3, kCommand,
+     {rc::kOk},
+     "s3270's String() would take a control character for a key; the session writes the byte",
+     Expect{rc::kParameterError}},
+
+    // Set Cursor Position.
+    {"set cursor, not connected", false, fn::kSetCursor, "", 0, 1862, {rc::kNotConnected}},
+    {"set cursor, position 0", true, fn::kSetCursor, "", 0, 0, {rc::kInvalidPosition}},
+    {"set cursor, position 1", true, fn::kSetCursor, "", 0, 1, {rc::kOk}},
+    {"set cursor, last position", true, fn::kSetCursor, "", 0, kLast, {rc::kOk}},
+    {"set cursor, past the last position", true, fn::kSetCursor, "", 0, kLast + 1,
+     {rc::kInvalidPosition}},
+    {"set cursor needs neither data nor length", true, fn::kSetCursor, std::nullopt, std::nullopt,
+     1862, {rc::kOk}},
+
+    // Numbers no library answers, and pointers.
+    {"unknown function", true, 4, "abc", 3, 5, {rc::kNotSupported}},
+    {"unknown function, not connected", false, 99, "abc", 3, 5, {rc::kNotSupported}},
+    {"function 0", true, 0, "abc", 3, 5, {rc::kNotSupported}},
+    {"negative function", false, -1, "abc", 3, 5, {rc::kNotSupported}},
+    {"largest function number", true, INT_MAX, "abc", 3, 5, {rc::kNotSupported}},
+    {"null function pointer", true, 0, "A", 1, 0, {rc::kParameterError}, nullptr, std::nullopt,
+     true},
+    {"null position pointer: nothing is done", false, fn::kConnect, "A", 1, 0,
+     {rc::kParameterError, {}, {}, false}, nullptr, std::nullopt, false, true},
+};
+
+// One library under the contract, in a fresh state.
+class Subject {
+public:
+    virtual ~Subject() = default;
+    virtual std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
+                              std::int32_t* position) = 0;
+    virtual bool Connected() const = 0;
+    virtual bool IsBridge() const = 0;
+};
+
+class SimSubject final : public Subject {
+public:
+    std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
+                      std::int32_t* position) override {
+        return session_.Call(function, data, length, position);
+    }
+    bool Connected() const override { return session_.Connected(); }
+    bool IsBridge() const override { return false; }
+
+private:
+    sim::Session session_;
+};
+
+// The fake s3270 showing the simulated session's welcome screen: its characters, its field
+// attributes and its cursor.
+void ShowWelcome(testing_support::FakeS3270& model) {
+    const sim::Session welcome;
+    const std::string screen = welcome.Screen();
+    model.attributes.clear();
+    for (int p = 1; p <= sim::kScreenSize; ++p) {
+        const std::size_t at = static_cast<std::size_t>(p - 1);
+        model.screen[at] = static_cast<wchar_t>(static_cast<unsigned char>(screen[at]));
+        if (welcome.IsFieldAttribute(p)) {
+            int next = p % sim::kScreenSize + 1;
+            bool isProtected = welcome.IsFieldAttribute(next) || welcome.IsProtected(next);
+            model.attributes[p - 1] = isProtected ? 0xe0 : 0xc0;
+            model.screen[at] = L'\0';
+        }
+    }
+    model.cursor = welcome.Cursor() - 1;
+}
+
+class BridgeSubject final : public Subject {
+public:
+    BridgeSubject() {
+        settings_.valid = true;
+        settings_.address = {"127.0.0.1", 4000};
+        settings_.timeout = std::chrono::milliseconds(500);
+        ShowWelcome(model_);
+    }
+    std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
+                      std::int32_t* position) override {
+        return bridge_.Call(function, data, length, position);
+    }
+    bool Connected() const override { return bridge_.Connected(); }
+    bool IsBridge() const override { return true; }
+
+private:
+    testing_support::FakeS3270 model_;
+    testing_support::FakeTransport transport_{model_};
+    testing_support::FakeCodePage codePage_;
+    s3270::Settings settings_;
+    s3270::Bridge bridge_{transport_, codePage_, [this] { return settings_; }};
+};
+
+std::unique_ptr<Subject> Make(const std::string& library) {
+    if (library == "S3270Bridge") return std::make_unique<BridgeSubject>();
+    return std::make_unique<SimSubject>();
+}
+
+class Contract : public ::testing::TestWithParam<std::string> {};
+
+// What the call may leave changed in the buffer: nothing, unless its function writes it.
+std::int32_t WritableBytes(std::int32_t function, std::int32_t length) {
+    const hllapi::FunctionInfo* info = hllapi::FindFunction(function);
+    return info ? hllapi::MostBytesWritten(*info, length, sim::kScreenSize) : 0;
+}
+
+TEST_P(Contract, EveryRowHolds) {
+    for (const Row& row : kContract) {
+        std::unique_ptr<Subject> subject = Make(GetParam());
+        const bool marked = subject->IsBridge() && row.bridge.has_value();
+        const Expect& expect = marked ? *row.bridge : row.expect;
+        if (row.connected) {
+            std::int32_t connect = fn::kConnect;
+            char a[1] = {'A'};
+            std::int32_t one = 1;
+            std::int32_t code = -1;
+            subject->Call(&connect, a, &one, &code);
+            ASSERT_EQ(code, rc::kOk) << row.what << ": connecting first";
+        }
+        // The data in a heap block of exactly its own bytes, so that reading past them is a
+        // fault under AddressSanitizer.
+        std::unique_ptr<char[]> buffer;
+        if (row.data) {
+            buffer = std::make_unique<char[]>(row.data->size());
+            std::memcpy(buffer.get(), row.data->data(), row.data->size());
+        }
+        std::int32_t function = row.function;
+        std::int32_t length = row.length.value_or(0);
+        std::int32_t position = row.position;
+        std::int32_t returned = subject->Call(row.nullFunction ? nullptr : &function, buffer.get(),
+                                              row.length ? &length : nullptr,
+                                              row.nullPosition ? nullptr : &position);
+
+        std::string where = std::string(row.what) + (marked ? " (marked: " : "") +
+                            (marked ? row.differs : "") + (marked ? ")" : "");
+        EXPECT_EQ(returned, expect.rc) << where;
+        if (!row.nullPosition) {
+            EXPECT_EQ(position, expect.rc) << where;
+        }
+        if (row.length) {
+            EXPECT_EQ(length, expect.length.value_or(*row.length)) << where;
+        }
+        if (expect.connectedAfter) {
+            EXPECT_EQ(subject->Connected(), *expect.connectedAfter) << where;
+        }
+        if (row.data) {
+            std::string after(buffer.get(), row.data->size());
+            for (const auto& [at, text] : expect.at) {
+                EXPECT_EQ(after.substr(static_cast<std::size_t>(at - 1), text.size()), text)
+                    << where << ", at " << at;
+            }
+            std::size_t writable = static_cast<std::size_t>(
+                expect.rc == rc::kOk || expect.rc == rc::kInhibited
+                    ? WritableBytes(row.function, row.length.value_or(0))
+                    : 0);
+            if (writable > after.size()) writable = after.size();
+            EXPECT_EQ(after.substr(writable), row.data->substr(writable))
+                << where << ": bytes it may not write changed";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Contract,
+                         ::testing::Values("SimulatedSession", "S3270Bridge"),
+                         [](const auto& library) { return library.param; });
+
+TEST(ContractTable, AMarkedRowIsARealDifferenceAndSaysWhy) {
+    for (const Row& row : kContract) {
+        EXPECT_EQ(row.bridge.has_value(), row.differs != nullptr) << row.what;
+        if (row.bridge) {
+            EXPECT_NE(*row.bridge, row.expect) << row.what << ": marked, yet the same";
+        }
+    }
+}
+
+TEST(ContractTable, EveryFunctionOfTheTableIsCalledWithoutAConnection) {
+    // A new function is a row of the function table and rows here, the first of them the call
+    // without a connection.
+    for (const hllapi::FunctionInfo& info : hllapi::Functions()) {
+        bool notConnected = false;
+        for (const Row& row : kContract) {
+            if (row.function == info.number && !row.nullFunction && !row.connected) {
+                notConnected = true;
+            }
+        }
+        EXPECT_TRUE(notConnected) << info.name;
+    }
+}
+
+}  // namespace
