@@ -1,0 +1,467 @@
+// Starting, talking to and ending the library host over two overlapped named pipes, one each way,
+// always waiting on the host's process handle too, so a host that dies ends every wait at once.
+#include "runner/HostProcess_win.h"
+
+#include <vector>
+
+#include "runner/CrashText.h"
+
+namespace runner {
+
+namespace {
+
+constexpr DWORD kChunk = 65536;
+constexpr DWORD kDrainMs = 500;  // for what a host that just ended left in the pipe
+
+std::wstring ToWide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string SystemMessage(DWORD error) {
+    return "Windows error " + std::to_string(error);
+}
+
+// Quotes one argument the way CommandLineToArgvW reads it back.
+std::wstring Quote(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') backslashes = backslashes * 2 + 1;
+        quoted.append(backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+// One pipe of a pair: the runner's end overlapped, the host's end inheritable.
+bool MakePipe(bool toRunner, platform::UniqueHandleK& runnerEnd, platform::UniqueHandleK& hostEnd) {
+    static LONG counter = 0;
+    std::wstring name = L"\\\\.\\pipe\\hllapi-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                        std::to_wstring(InterlockedIncrement(&counter)) + L"-" +
+                        std::to_wstring(GetTickCount64());
+    DWORD access = (toRunner ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
+                   FILE_FLAG_FIRST_PIPE_INSTANCE;
+    HANDLE server = CreateNamedPipeW(name.c_str(), access,
+                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk,
+                                     kChunk, 0, nullptr);
+    if (server == INVALID_HANDLE_VALUE) return false;
+    runnerEnd.reset(server);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE client = CreateFileW(name.c_str(), toRunner ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+    if (client == INVALID_HANDLE_VALUE) return false;
+    hostEnd.reset(client);
+    return true;
+}
+
+ULONGLONG Now() { return GetTickCount64(); }
+
+DWORD Remaining(ULONGLONG deadline) {
+    ULONGLONG now = Now();
+    return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
+}
+
+}  // namespace
+
+std::wstring HostBesideThisProgram() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) return L"hllapi-host.exe";
+        if (n < buffer.size()) {
+            std::wstring path(buffer.data(), n);
+            return path.substr(0, path.find_last_of(L"\\/") + 1) + L"hllapi-host.exe";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring DescribeStart(const StartReport& report) {
+    std::wstring error = report.systemError ? L" (Windows error " + std::to_wstring(report.systemError) + L")" : L"";
+    switch (report.status) {
+        case StartStatus::Loaded:
+            return L"loaded " + report.path;
+        case StartStatus::NotFound:
+            return L"library not found: " + report.path;
+        case StartStatus::LoadFailed:
+            return L"library failed to load: " + report.path + error +
+                   (report.systemError == ERROR_BAD_EXE_FORMAT
+                        ? L": not a 32-bit Windows library"
+                        : L"");
+        case StartStatus::NoEntryPoint:
+            return L"library has no WinHLLAPI entry point: " + report.path;
+        case StartStatus::LoadCrashed:
+            return L"library failed to load: " + report.path + L": its start-up code crashed, " +
+                   ToWide(report.detail);
+        case StartStatus::LoadTimeout:
+            return L"library failed to load: " + report.path + L": " + ToWide(report.detail);
+        case StartStatus::HostFailed:
+            return L"the library host could not be started: " + ToWide(report.detail);
+    }
+    return {};
+}
+
+std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, StartReport& report) {
+    report = StartReport{};
+    report.path = options.library;
+    std::unique_ptr<HostProcess> host(new HostProcess);
+    host->screenDeadlineMs_ = options.screenDeadlineMs;
+    std::string why;
+    if (!host->Launch(options, why)) {
+        report.status = StartStatus::HostFailed;
+        report.detail = why;
+        return nullptr;
+    }
+    protocol::Message message;
+    ULONGLONG deadline = Now() + static_cast<ULONGLONG>(options.startTimeoutMs > 0 ? options.startTimeoutMs : 0);
+    Wait wait = host->Receive(deadline, message, why);
+    if (wait == Wait::Message) {
+        if (const auto* hello = std::get_if<protocol::Hello>(&message)) {
+            report.path.assign(hello->path.begin(), hello->path.end());
+            report.systemError = hello->systemError;
+            switch (hello->kind) {
+                case protocol::LoadKind::Loaded:
+                    report.status = StartStatus::Loaded;
+                    return host;
+                case protocol::LoadKind::NotFound:
+                    report.status = StartStatus::NotFound;
+                    break;
+                case protocol::LoadKind::LoadFailed:
+                    report.status = StartStatus::LoadFailed;
+                    break;
+                case protocol::LoadKind::NoEntryPoint:
+                    report.status = StartStatus::NoEntryPoint;
+                    break;
+            }
+        } else if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
+            report.status = StartStatus::LoadCrashed;
+            report.detail = HexCode(crash->code) + " " + crash->detail;
+        } else {
+            report.status = StartStatus::HostFailed;
+            report.detail = "the host's first message was not its load report";
+        }
+    } else if (wait == Wait::Ended) {
+        report.status = StartStatus::LoadCrashed;
+        report.detail = HexCode(host->ExitCode()) + " " + DescribeExitCode(host->ExitCode());
+    } else if (wait == Wait::TimedOut) {
+        report.status = StartStatus::LoadTimeout;
+        report.detail = "it did not finish loading within " + std::to_string(options.startTimeoutMs) + " ms";
+    } else {
+        report.status = StartStatus::HostFailed;
+        report.detail = why;
+    }
+    host->End();
+    return nullptr;
+}
+
+bool HostProcess::Launch(const HostOptions& options, std::string& why) {
+    platform::UniqueHandleK hostIn, hostOut;
+    if (!MakePipe(false, requests_, hostIn) || !MakePipe(true, answers_, hostOut)) {
+        why = "no pipe to the host: " + SystemMessage(GetLastError());
+        return false;
+    }
+    readEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    writeEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!readEvent_ || !writeEvent_) {
+        why = "no event: " + SystemMessage(GetLastError());
+        return false;
+    }
+    chunk_ = std::make_unique<char[]>(kChunk);
+
+    // The host's standard handles go nowhere: what a library prints must not mix with the report.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    platform::UniqueHandleK nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, 0, nullptr));
+    if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
+
+    std::wstring commandLine = Quote(options.hostExe) + L" --in " +
+                               std::to_wstring(reinterpret_cast<std::uintptr_t>(hostIn.get())) +
+                               L" --out " +
+                               std::to_wstring(reinterpret_cast<std::uintptr_t>(hostOut.get()));
+    if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = nul.get();
+    startup.StartupInfo.hStdOutput = nul.get();
+    startup.StartupInfo.hStdError = nul.get();
+    // The host inherits its two pipe ends and NUL, nothing else of ours: not our standard
+    // handles, where a library scribbling into every pipe it finds would reach the report.
+    HANDLE inherited[] = {hostIn.get(), hostOut.get(), nul.get()};
+    DWORD inheritedCount = nul ? 3 : 2;
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<char> listStorage(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listStorage.data());
+    bool haveList = listSize > 0 && InitializeProcThreadAttributeList(list, 1, 0, &listSize);
+    DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+    if (haveList && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                              inheritedCount * sizeof(HANDLE), nullptr, nullptr)) {
+        startup.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    PROCESS_INFORMATION info{};
+    BOOL created = CreateProcessW(options.hostExe.c_str(), commandLine.data(), nullptr, nullptr,
+                                  TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &info);
+    DWORD error = GetLastError();
+    if (haveList) DeleteProcThreadAttributeList(list);
+    if (!created) {
+        why = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                  ? "the host program is not there"
+                  : "the host program did not start: " + SystemMessage(error);
+        return false;
+    }
+    process_.reset(info.hProcess);
+    platform::UniqueHandleK thread(info.hThread);
+    processId_ = info.dwProcessId;
+    // In a job that ends with its last handle, so a host, and anything the library started,
+    // never outlives the runner. Where jobs cannot nest, the host runs without one.
+    job_.reset(CreateJobObjectW(nullptr, nullptr));
+    if (job_) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits) ||
+            !AssignProcessToJobObject(job_.get(), process_.get())) {
+            job_.reset();
+        }
+    }
+    ResumeThread(thread.get());
+    return true;
+}
+
+HostProcess::~HostProcess() { End(); }
+
+void HostProcess::End() {
+    if (process_) {
+        if (!dead_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            Send(protocol::Quit{}, 200);
+            WaitForSingleObject(process_.get(), 200);
+        }
+        TerminateProcess(process_.get(), 1);
+        WaitForSingleObject(process_.get(), 2000);
+    }
+    dead_ = true;
+    if (readPending_) {
+        // The read must be over before its buffer and overlapped structure go away.
+        CancelIoEx(answers_.get(), &readOverlapped_);
+        DWORD got = 0;
+        GetOverlappedResult(answers_.get(), &readOverlapped_, &got, TRUE);
+        readPending_ = false;
+    }
+    job_.reset();
+}
+
+std::uint32_t HostProcess::ExitCode() const {
+    DWORD code = 0;
+    if (!process_ || !GetExitCodeProcess(process_.get(), &code)) return 0;
+    return code;
+}
+
+bool HostProcess::Send(const protocol::Message& message, DWORD timeoutMs) {
+    std::string frame = protocol::Encode(message);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = writeEvent_.get();
+    ResetEvent(writeEvent_.get());
+    if (!WriteFile(requests_.get(), frame.data(), static_cast<DWORD>(frame.size()), nullptr,
+                   &overlapped) &&
+        GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    HANDLE waits[] = {writeEvent_.get(), process_.get()};
+    DWORD which = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
+    DWORD wrote = 0;
+    if (which != WAIT_OBJECT_0) {
+        CancelIoEx(requests_.get(), &overlapped);
+        GetOverlappedResult(requests_.get(), &overlapped, &wrote, TRUE);
+        return false;
+    }
+    return GetOverlappedResult(requests_.get(), &overlapped, &wrote, FALSE) && wrote == frame.size();
+}
+
+bool HostProcess::StartRead() {
+    readOverlapped_ = OVERLAPPED{};
+    readOverlapped_.hEvent = readEvent_.get();
+    ResetEvent(readEvent_.get());
+    if (ReadFile(answers_.get(), chunk_.get(), kChunk, nullptr, &readOverlapped_) ||
+        GetLastError() == ERROR_IO_PENDING) {
+        readPending_ = true;
+        return true;
+    }
+    pipeClosed_ = true;
+    return false;
+}
+
+HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& message,
+                                       std::string& why) {
+    bool processEnded = false;
+    for (;;) {
+        if (std::optional<std::string> payload = reader_.Next()) {
+            std::string error;
+            std::optional<protocol::Message> decoded = protocol::Decode(*payload, &error);
+            if (!decoded) {
+                why = "the host sent a message that is not one (" + error + ")";
+                return Wait::Garbage;
+            }
+            message = std::move(*decoded);
+            return Wait::Message;
+        }
+        if (reader_.Broken()) {
+            why = "the host sent bytes that are not a message (a length of " +
+                  std::to_string(reader_.BrokenLength()) + " bytes)";
+            return Wait::Garbage;
+        }
+        if (pipeClosed_) return Wait::Ended;
+        if (!readPending_ && !StartRead()) continue;
+        HANDLE waits[] = {readEvent_.get(), process_.get()};
+        DWORD which = WaitForMultipleObjects(processEnded ? 1 : 2, waits, FALSE, Remaining(deadline));
+        if (which == WAIT_OBJECT_0) {
+            DWORD got = 0;
+            readPending_ = false;
+            if (GetOverlappedResult(answers_.get(), &readOverlapped_, &got, FALSE)) {
+                reader_.Append(std::string_view(chunk_.get(), got));
+            } else if (GetLastError() != ERROR_MORE_DATA) {
+                pipeClosed_ = true;
+            } else {
+                reader_.Append(std::string_view(chunk_.get(), got));
+            }
+        } else if (which == WAIT_OBJECT_0 + 1) {
+            // What the host wrote before it ended is still in the pipe; a program the library
+            // started may hold the pipe open, so the rest is waited for only briefly.
+            processEnded = true;
+            ULONGLONG drain = Now() + kDrainMs;
+            if (drain < deadline) deadline = drain;
+        } else {
+            return processEnded ? Wait::Ended : Wait::TimedOut;
+        }
+    }
+}
+
+script::CallResult HostProcess::Lost(std::string detail) {
+    End();
+    script::CallResult result;
+    result.outcome = script::CallOutcome::LostHost;
+    result.detail = std::move(detail);
+    return result;
+}
+
+std::string HostProcess::SideScreen(std::int32_t& code, bool& answered) {
+    answered = false;
+    if (!Send(protocol::ScreenRequest{screenDeadlineMs_}, 200)) return {};
+    ULONGLONG deadline = Now() + static_cast<ULONGLONG>(screenDeadlineMs_) + 500;
+    for (;;) {
+        protocol::Message message;
+        std::string why;
+        if (Receive(deadline, message, why) != Wait::Message) return {};
+        // The hung call may still answer meanwhile; only the screen is waited for.
+        if (auto* screen = std::get_if<protocol::Screen>(&message)) {
+            answered = screen->answered;
+            code = screen->code;
+            return std::move(screen->buffer);
+        }
+        if (std::holds_alternative<protocol::Crash>(message)) return {};
+    }
+}
+
+script::CallResult HostProcess::Call(const script::CallRequest& request, std::int32_t timeoutMs) {
+    if (dead_) return Lost("the library host has already ended");
+    if (request.buffer.size() > protocol::kMaxBuffer) {
+        return Lost("a buffer of " + std::to_string(request.buffer.size()) +
+                    " bytes is more than the host takes (" + std::to_string(protocol::kMaxBuffer) +
+                    ")");
+    }
+    DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
+    // A host that ended between calls (a thread of the library crashed, or ended the process),
+    // or that sent something nobody asked for, is not trusted with the call.
+    if (reader_.Pending() > 0 || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+        protocol::Message message;
+        std::string why;
+        Wait wait = Receive(Now() + kDrainMs, message, why);
+        if (wait == Wait::Message) {
+            if (auto* crash = std::get_if<protocol::Crash>(&message)) {
+                return Lost("the library host ended before the call: " + HexCode(crash->code) +
+                            " " + crash->detail);
+            }
+            return Lost("the library host sent a message between calls");
+        }
+        if (wait == Wait::Garbage) return Lost(why);
+        if (wait == Wait::Ended || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) + ")");
+        }
+    }
+
+    protocol::Call call{request.function, request.length, request.position, request.buffer};
+    ULONGLONG deadline = Now() + timeout;
+    if (!Send(call, timeout)) {
+        if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) + ")");
+        }
+        return Lost("the library host did not take the call");
+    }
+
+    script::CallResult result;
+    protocol::Message message;
+    std::string why;
+    Wait wait = Receive(deadline, message, why);
+    if (wait == Wait::Message) {
+        if (auto* answer = std::get_if<protocol::Answer>(&message)) {
+            if (answer->buffer.size() != request.buffer.size()) {
+                return Lost("the library host answered with " + std::to_string(answer->buffer.size()) +
+                            " bytes for a buffer of " + std::to_string(request.buffer.size()));
+            }
+            result.outcome = answer->overrunBytes > 0 ? script::CallOutcome::Overrun
+                                                      : script::CallOutcome::Done;
+            result.buffer = std::move(answer->buffer);
+            result.length = answer->length;
+            result.position = answer->position;
+            result.result = answer->result;
+            result.overrunBytes = answer->overrunBytes;
+            return result;
+        }
+        if (auto* crash = std::get_if<protocol::Crash>(&message)) {
+            End();
+            result.outcome = script::CallOutcome::Crash;
+            result.exceptionCode = crash->code;
+            result.detail = crash->detail;
+            return result;
+        }
+        return Lost("the library host sent a message other than an answer");
+    }
+    if (wait == Wait::Ended) {
+        std::uint32_t code = ExitCode();
+        End();
+        result.outcome = script::CallOutcome::Crash;
+        result.exceptionCode = code;
+        result.detail = "the library host ended during the call (" + DescribeExitCode(code) + ")";
+        return result;
+    }
+    if (wait == Wait::Garbage) return Lost(why);
+
+    std::int32_t code = 0;
+    bool answered = false;
+    std::string screen = SideScreen(code, answered);
+    End();
+    result.outcome = script::CallOutcome::Timeout;
+    result.detail = "no answer within " + std::to_string(timeout) + " ms";
+    if (answered) {
+        result.screen = std::move(screen);
+    } else {
+        result.detail += "; the screen could not be copied either";
+    }
+    return result;
+}
+
+}  // namespace runner

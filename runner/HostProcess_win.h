@@ -1,0 +1,90 @@
+// The runner's side of the library host: starts hllapi-host.exe on a library, reads its load
+// report, and makes each call through it with a deadline. Whatever the host or the library does,
+// a call returns, and a dead host is ended and reported, never waited on for good.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/UniqueHandle_win.h"
+#include "runner/HostProtocol.h"
+#include "script/CallPort.h"
+
+namespace runner {
+
+enum class StartStatus {
+    Loaded,
+    NotFound,       // no library of that name where the host looked
+    LoadFailed,     // found, but it did not load (not a library, wrong bitness, its start-up failed)
+    NoEntryPoint,   // loaded, but it lacks WinHLLAPI
+    LoadCrashed,    // the library's start-up code took the host down
+    LoadTimeout,    // the library did not finish loading in time
+    HostFailed,     // the host program could not be started or broke its protocol
+};
+
+struct StartReport {
+    StartStatus status = StartStatus::HostFailed;
+    std::wstring path;              // the library file tried (or the name, when none was found)
+    std::uint32_t systemError = 0;  // the load's Windows error, when it failed
+    std::string detail;             // LoadCrashed, LoadTimeout, HostFailed: what happened
+};
+
+struct HostOptions {
+    std::wstring hostExe;                  // the host program, a full path
+    std::wstring library;                  // an exact file; empty for the host's own search
+    std::int32_t startTimeoutMs = 10000;   // for the load
+    std::int32_t screenDeadlineMs = 1000;  // for the side copy of the screen after a timeout
+};
+
+class HostProcess final : public script::CallPort {
+public:
+    // Starts a host and waits for its load report; returns the host only when the library loaded.
+    static std::unique_ptr<HostProcess> Start(const HostOptions& options, StartReport& report);
+    ~HostProcess() override;
+    HostProcess(const HostProcess&) = delete;
+    HostProcess& operator=(const HostProcess&) = delete;
+
+    script::CallResult Call(const script::CallRequest& request, std::int32_t timeoutMs) override;
+
+    bool Dead() const { return dead_; }
+    DWORD ProcessId() const { return processId_; }
+
+private:
+    enum class Wait { Message, Ended, TimedOut, Garbage };
+
+    HostProcess() = default;
+    bool Launch(const HostOptions& options, std::string& why);
+    bool Send(const protocol::Message& message, DWORD timeoutMs);
+    Wait Receive(ULONGLONG deadline, protocol::Message& message, std::string& why);
+    bool StartRead();
+    void End();
+    std::uint32_t ExitCode() const;
+    script::CallResult Lost(std::string detail);
+    std::string SideScreen(std::int32_t& code, bool& answered);
+
+    platform::UniqueHandleK process_;
+    platform::UniqueHandleK job_;
+    platform::UniqueHandleK requests_;  // runner to host, overlapped
+    platform::UniqueHandleK answers_;   // host to runner, overlapped
+    platform::UniqueHandleK readEvent_;
+    platform::UniqueHandleK writeEvent_;
+    OVERLAPPED readOverlapped_{};
+    bool readPending_ = false;
+    bool pipeClosed_ = false;
+    protocol::FrameReader reader_;
+    std::unique_ptr<char[]> chunk_;
+    DWORD processId_ = 0;
+    std::int32_t screenDeadlineMs_ = 1000;
+    bool dead_ = false;
+};
+
+// hllapi-host.exe in the folder of the running program.
+std::wstring HostBesideThisProgram();
+
+// One line for a failed start: what was tried and why it did not work.
+std::wstring DescribeStart(const StartReport& report);
+
+}  // namespace runner

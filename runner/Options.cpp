@@ -1,0 +1,131 @@
+// Reading hllapi-run's command line: every error is one line naming the argument at fault.
+#include "runner/Options.h"
+
+#include <charconv>
+
+namespace runner {
+
+namespace {
+
+bool ReadTimeout(const std::string& text, std::int32_t& value) {
+    std::int64_t n = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, n);
+    if (text.empty() || error != std::errc() || stop != end) return false;
+    if (n < 1 || n > kMaxTimeoutMs) return false;
+    value = static_cast<std::int32_t>(n);
+    return true;
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    Options options;
+    bool optionsEnded = false;
+    std::string error;
+    auto fail = [&error](std::string why) {
+        if (error.empty()) error = std::move(why);
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+            if (argument == "-" && !optionsEnded) {
+                options.standardInput = true;
+            } else {
+                options.scripts.push_back(argument);
+            }
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = argument;
+        std::optional<std::string> inlineValue;
+        if (std::size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = argument.substr(0, eq);
+            inlineValue = argument.substr(eq + 1);
+        }
+        auto value = [&](std::string& out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= arguments.size()) {
+                fail(name + " needs a value");
+                return false;
+            }
+            out = arguments[++i];
+            return true;
+        };
+        auto noValue = [&]() {
+            if (inlineValue) fail(name + " takes no value");
+        };
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--quiet" || name == "-q") {
+            noValue();
+            options.quiet = true;
+        } else if (name == "--show-screen") {
+            noValue();
+            options.showScreen = true;
+        } else if (name == "--library") {
+            std::string text;
+            if (value(text)) {
+                if (text.empty()) fail("--library needs a file name");
+                options.library = text;
+            }
+        } else if (name == "--junit") {
+            std::string text;
+            if (value(text)) {
+                if (text.empty()) fail("--junit needs a file name");
+                options.junit = text;
+            }
+        } else if (name == "--timeout") {
+            std::string text;
+            if (value(text) && !ReadTimeout(text, options.timeoutMs)) {
+                fail("--timeout takes milliseconds from 1 to " + std::to_string(kMaxTimeoutMs) +
+                     ", not '" + text + "'");
+            }
+        } else {
+            fail("unknown option " + name);
+        }
+        if (options.help) break;
+    }
+    if (options.help) {
+        parsed.options = std::move(options);
+        return parsed;
+    }
+    if (error.empty() && options.standardInput && !options.scripts.empty()) {
+        fail("'-' reads statements from standard input and takes no script files besides");
+    }
+    if (error.empty() && !options.standardInput && options.scripts.empty()) {
+        fail("no script given");
+    }
+    if (!error.empty()) {
+        parsed.error = std::move(error);
+        return parsed;
+    }
+    parsed.options = std::move(options);
+    return parsed;
+}
+
+std::string UsageText() {
+    return "usage: hllapi-run [options] SCRIPT...   run call scripts, each in a fresh library host\n"
+           "       hllapi-run [options] -           read statements from standard input\n"
+           "\n"
+           "options:\n"
+           "  --library PATH   the emulator library (default: whllapi.dll, found as the console\n"
+           "                   finds it: this program's folder, the system folders, PATH)\n"
+           "  --timeout MS     the longest one call may take (default 10000)\n"
+           "  --junit FILE     also write the results as JUnit XML\n"
+           "  --quiet          print failures and the summary only\n"
+           "  --show-screen    print the screen under every line that copied it\n"
+           "  --help           print this text\n"
+           "\n"
+           "exit status: 0 every line passed; 1 a line failed, crashed, timed out or was skipped;\n"
+           "2 a usage or script error (nothing was called); 3 the library could not be used\n";
+}
+
+}  // namespace runner

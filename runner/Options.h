@@ -1,0 +1,38 @@
+// The command line of hllapi-run, read without touching the system: options, scripts, errors.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+inline constexpr std::int32_t kDefaultTimeoutMs = 10000;
+inline constexpr std::int32_t kMaxTimeoutMs = 3600000;
+
+struct Options {
+    std::string library;  // UTF-8; empty: whllapi.dll as the console finds it
+    std::int32_t timeoutMs = kDefaultTimeoutMs;
+    std::string junit;    // UTF-8; empty: none
+    bool quiet = false;
+    bool showScreen = false;
+    bool help = false;
+    bool standardInput = false;   // "-": statements from standard input, answered one by one
+    std::vector<std::string> scripts;  // UTF-8 file names, in the order given
+};
+
+struct ParsedOptions {
+    std::optional<Options> options;  // empty when the command line is wrong
+    std::string error;               // then: what is wrong, in one line
+};
+
+// Reads the arguments after the program name. "--name value" and "--name=value" both work, a
+// repeated option takes its last value, "--" ends the options, and --help wins over any error
+// that follows it.
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
+
+// The text --help prints, and a usage error ends with.
+std::string UsageText();
+
+}  // namespace runner

@@ -1,0 +1,73 @@
+// Guard bytes: how far a write past the buffer went, whatever it wrote; and the words for
+// the codes a crashed host reports.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "runner/CrashText.h"
+#include "runner/Guard.h"
+
+namespace {
+
+TEST(Guard, ThePatternHoldsNoByteThatACommonFillWrites) {
+    std::set<int> seen;
+    for (std::size_t i = 0; i < runner::kGuardBytes; ++i) {
+        std::uint8_t b = runner::GuardByte(i);
+        EXPECT_TRUE(b >= 0x81 && b <= 0xFD) << i;
+        if (i > 0) {
+            EXPECT_NE(b, runner::GuardByte(i - 1)) << i;
+        }
+        seen.insert(b);
+    }
+    EXPECT_GT(seen.size(), 100u);
+    EXPECT_GE(runner::kGuardBytes, 4096u + 1);
+}
+
+TEST(Guard, CountsHowFarPastTheEndTheLastChangedByteLies) {
+    struct Case {
+        const char* name;
+        std::size_t from;
+        std::size_t count;
+        int fill;  // -1: the pattern's own bytes, shifted by one
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"untouched", 0, 0, 0, 0},
+        {"one zero byte", 0, 1, 0, 1},
+        {"4 KB of blanks", 0, 4096, ' ', 4096},
+        {"a gap, then one byte", 100, 1, 'X', 101},
+        {"the very last byte", runner::kGuardBytes - 1, 1, 0, runner::kGuardBytes},
+        {"all of it with 0xFF", 0, runner::kGuardBytes, 0xFF, runner::kGuardBytes},
+        {"a copy of the pattern one byte late", 0, 50, -1, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> guard(runner::kGuardBytes);
+        runner::FillGuard(guard.data(), guard.size());
+        for (std::size_t i = c.from; i < c.from + c.count; ++i) {
+            guard[i] = c.fill < 0 ? runner::GuardByte(i + 1) : static_cast<unsigned char>(c.fill);
+        }
+        EXPECT_EQ(runner::OverrunBytes(guard.data(), guard.size()), c.expected);
+    }
+}
+
+TEST(CrashText, NamesTheSystemsExceptionCodesAndAccessViolationsSayWhere) {
+    EXPECT_EQ(runner::HexCode(0xC0000005), "0xC0000005");
+    EXPECT_EQ(runner::HexCode(7), "0x00000007");
+    EXPECT_EQ(runner::ExceptionName(0xC00000FD), "stack overflow");
+    EXPECT_EQ(runner::ExceptionName(0xE06D7363), "C++ exception");
+    EXPECT_EQ(runner::ExceptionName(runner::kAbortCode), "abort() called");
+    EXPECT_EQ(runner::ExceptionName(0x12345678), "");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 1, 0x10), "access violation writing 0x00000010");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 0, 0xDEADBEEF),
+              "access violation reading 0xDEADBEEF");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 8, 0), "access violation executing 0x00000000");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, false, 0, 0), "access violation");
+    EXPECT_EQ(runner::DescribeException(0xC0000094, true, 1, 5), "integer division by zero");
+    EXPECT_EQ(runner::DescribeException(0x12345678, false, 0, 0), "exception");
+    EXPECT_EQ(runner::DescribeExitCode(3), "exit code 3");
+    EXPECT_EQ(runner::DescribeExitCode(0xC0000005), "access violation");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// hllapi-run's command line: what each option sets, and the one-line error of each mistake.
+#include <gtest/gtest.h>
+
+#include "runner/Options.h"
+
+namespace {
+
+using runner::ParseOptions;
+
+TEST(Options, DefaultsForAPlainListOfScripts) {
+    auto parsed = ParseOptions({"a.hls", "b.hls"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const runner::Options& o = *parsed.options;
+    EXPECT_EQ(o.scripts, (std::vector<std::string>{"a.hls", "b.hls"}));
+    EXPECT_EQ(o.library, "");
+    EXPECT_EQ(o.timeoutMs, 10000);
+    EXPECT_EQ(o.junit, "");
+    EXPECT_FALSE(o.quiet);
+    EXPECT_FALSE(o.showScreen);
+    EXPECT_FALSE(o.standardInput);
+    EXPECT_FALSE(o.help);
+}
+
+TEST(Options, EachOptionInBothSpellings) {
+    auto parsed = ParseOptions({"--library", "C:\\emu\\whllapi.dll", "--timeout=250", "--junit",
+                                "out.xml", "--quiet", "--show-screen", "x.hls"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->library, "C:\\emu\\whllapi.dll");
+    EXPECT_EQ(parsed.options->timeoutMs, 250);
+    EXPECT_EQ(parsed.options->junit, "out.xml");
+    EXPECT_TRUE(parsed.options->quiet);
+    EXPECT_TRUE(parsed.options->showScreen);
+
+    auto other = ParseOptions({"--library=lib.dll", "--timeout", "1", "--junit=r.xml", "-q", "x"});
+    ASSERT_TRUE(other.options) << other.error;
+    EXPECT_EQ(other.options->library, "lib.dll");
+    EXPECT_EQ(other.options->timeoutMs, 1);
+    EXPECT_EQ(other.options->junit, "r.xml");
+    EXPECT_TRUE(other.options->quiet);
+}
+
+TEST(Options, StandardInputAndTheEndOfOptions) {
+    auto input = ParseOptions({"--timeout", "500", "-"});
+    ASSERT_TRUE(input.options) << input.error;
+    EXPECT_TRUE(input.options->standardInput);
+    EXPECT_TRUE(input.options->scripts.empty());
+
+    auto ended = ParseOptions({"--", "--quiet", "-"});
+    ASSERT_TRUE(ended.options) << ended.error;
+    EXPECT_FALSE(ended.options->quiet);
+    EXPECT_FALSE(ended.options->standardInput);
+    EXPECT_EQ(ended.options->scripts, (std::vector<std::string>{"--quiet", "-"}));
+}
+
+TEST(Options, ALaterValueReplacesAnEarlierOne) {
+    auto parsed = ParseOptions({"--timeout", "100", "--timeout", "200", "s"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_EQ(parsed.options->timeoutMs, 200);
+}
+
+TEST(Options, HelpWinsOverEverythingElse) {
+    for (auto arguments : {std::vector<std::string>{"--help"}, {"-h"}, {"--bogus", "--help"},
+                           {"--help", "--timeout", "x"}}) {
+        auto parsed = ParseOptions(arguments);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        EXPECT_TRUE(parsed.options->help);
+    }
+    EXPECT_NE(runner::UsageText().find("--timeout MS"), std::string::npos);
+}
+
+TEST(Options, EachMistakeIsOneLineNamingIt) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "no script given"},
+        {{"--quiet"}, "no script given"},
+        {{"--bogus", "a"}, "unknown option --bogus"},
+        {{"-x", "a"}, "unknown option -x"},
+        {{"a", "--library"}, "--library needs a value"},
+        {{"--library=", "a"}, "--library needs a file name"},
+        {{"--junit", "", "a"}, "--junit needs a file name"},
+        {{"--timeout", "0", "a"}, "--timeout takes milliseconds from 1 to 3600000, not '0'"},
+        {{"--timeout", "-5", "a"}, "not '-5'"},
+        {{"--timeout", "3600001", "a"}, "not '3600001'"},
+        {{"--timeout", "10s", "a"}, "not '10s'"},
+        {{"--timeout", "", "a"}, "not ''"},
+        {{"--timeout", "99999999999999999999", "a"}, "not '99999999999999999999'"},
+        {{"--quiet=yes", "a"}, "--quiet takes no value"},
+        {{"-", "a.hls"}, "'-' reads statements from standard input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        auto parsed = ParseOptions(c.arguments);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        EXPECT_EQ(parsed.error.find('\n'), std::string::npos);
+    }
+}
+
+}  // namespace
