@@ -1,0 +1,92 @@
+// Runs statements of a call script through a CallPort and judges what each call gave back. All
+// waiting goes through a Clock, so within and pause run on a fake clock in tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/CodePage.h"
+#include "script/CallPort.h"
+#include "script/Script.h"
+
+namespace script {
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds from any fixed start, never going back.
+    virtual std::int64_t NowMs() = 0;
+    virtual void SleepMs(std::int32_t ms) = 0;
+};
+
+enum class Verdict : std::uint8_t { Ok, Fail, Crash, Timeout, Skip };
+
+// "ok", "FAIL", "CRASH", "TIMEOUT", "skip"
+std::string_view VerdictWord(Verdict verdict);
+
+// One thing that did not hold, each side as the report shows it.
+struct Mismatch {
+    std::string expected;  // e.g. `rc 0`
+    std::string got;       // e.g. `rc 24 (Field or String not found)`
+};
+
+struct StatementResult {
+    Verdict verdict = Verdict::Skip;
+    std::string details;               // one line, UTF-8: what held, or what did not and why
+    std::vector<Mismatch> mismatches;  // Fail: each expectation that failed, an overrun first
+    std::vector<std::string> screen;   // Fail, Timeout: the numbered screen rows; empty if none
+    std::int32_t calls = 0;            // calls made for the statement, the screen copy not counted
+    std::int64_t elapsedMs = 0;
+    CallResult last;                   // what the last call gave back
+};
+
+// The interval at which `within` repeats its call.
+inline constexpr std::int32_t kWithinIntervalMs = 50;
+
+class Engine {
+public:
+    // callTimeoutMs is the longest one call may take before the port gives it up.
+    Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
+           std::int32_t callTimeoutMs);
+
+    // Runs one statement; once a call crashed, timed out or lost its host, every later
+    // statement is Skip and makes no call.
+    StatementResult Run(const Statement& statement);
+
+    // The line whose call ended the host; 0 while it lives.
+    std::int32_t EndedAtLine() const { return endedAtLine_; }
+
+private:
+    StatementResult RunCall(const Statement& statement);
+    std::vector<std::string> CopyScreen();
+
+    CallPort& port_;
+    Clock& clock_;
+    const platform::CodePage& codePage_;
+    std::int32_t callTimeoutMs_;
+    std::int32_t endedAtLine_ = 0;
+};
+
+// A script's statements with their results, in order.
+struct ScriptRecord {
+    std::string fileName;
+    std::vector<Statement> statements;
+    std::vector<StatementResult> results;  // one per statement
+};
+
+// Runs every statement of script through engine, handing each result to onResult (when set)
+// as soon as it is known.
+ScriptRecord RunScript(const Script& script, Engine& engine,
+                       const std::function<void(const Statement&, const StatementResult&)>&
+                           onResult = {});
+
+// A string of bytes as a script would write it: quoted, with \\ \" \t \r \n \0 and \xHH for
+// the other bytes below 0x20 and 0x7F; bytes of 0x80 and above go through codePage to UTF-8.
+// Cut after about maxChars characters, with ... after the closing quote.
+std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,
+                       std::size_t maxChars = 60);
+
+}  // namespace script
