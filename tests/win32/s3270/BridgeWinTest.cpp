@@ -103,6 +103,65 @@ TEST_F(S3270BridgeWin, TheEightFunctionsOverTheScriptPort) {
     EXPECT_EQ(Call(2, L"A", 1).position, 1);
 }
 
+TEST_F(S3270BridgeWin, CopyScreenGivesEachModelsScreenAndRefusesABiggerOne) {
+    ASSERT_EQ(Call(1, L"A", 1).position, 0);
+    struct Case {
+        int rows, columns;
+        std::int32_t code;
+    } cases[] = {
+        {24, 80, 0}, {32, 80, 0}, {43, 80, 0}, {27, 132, 0},
+        {62, 160, 9},  // a script port that reports it would have run past the console's buffer
+    };
+    for (const auto& c : cases) {
+        server.With([&](FakeS3270& m) { m.SetSize(c.rows, c.columns); });
+        HllapiArgs screen = CopyScreen();
+        EXPECT_EQ(screen.position, c.code) << c.rows << " x " << c.columns;
+        ASSERT_EQ(screen.data.size(), 4000u);
+        if (c.code != 0) {
+            EXPECT_EQ(screen.data, std::wstring(4000, L' ')) << "nothing is written";
+            continue;
+        }
+        const std::size_t size = static_cast<std::size_t>(c.rows * c.columns);
+        EXPECT_EQ(screen.data.substr(0, 6), L"First ") << c.rows << " x " << c.columns;
+        EXPECT_EQ(screen.data[size - 1], L'Z') << c.rows << " x " << c.columns;
+        EXPECT_EQ(screen.data.substr(size), std::wstring(4000 - size, L' '))
+            << c.rows << " x " << c.columns;
+    }
+}
+
+using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+TEST_F(S3270BridgeWin, TheExportsPointerChecksAndUnknownFunctions) {
+    HMODULE module = LoadLibraryW((testing_support::ExeFolder() + L"\\whllapi.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto entry =
+        reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
+    ASSERT_NE(entry, nullptr);
+    char a[] = "A";
+    int length = 1;
+    int function = 1;
+    int rc = -1;
+    // With nowhere to put the code nothing is done: s3270 is not even asked.
+    server.With([](FakeS3270& m) { m.actions.clear(); });
+    EXPECT_EQ(entry(&function, a, &length, nullptr), 2);
+    server.With([](FakeS3270& m) { EXPECT_TRUE(m.actions.empty()); });
+    EXPECT_EQ(entry(nullptr, a, &length, &rc), 2);
+    EXPECT_EQ(rc, 2);
+    for (int unknown : {4, 99, 0, -1}) {
+        function = unknown;
+        rc = -1;
+        EXPECT_EQ(entry(&function, a, &length, &rc), 10) << unknown;
+        EXPECT_EQ(rc, 10) << unknown;
+    }
+    // Disconnect needs neither data nor length.
+    function = 1;
+    ASSERT_EQ(entry(&function, a, &length, &rc), 0);
+    function = 2;
+    EXPECT_EQ(entry(&function, nullptr, nullptr, &rc), 0);
+    EXPECT_EQ(rc, 0);
+    FreeLibrary(module);
+}
+
 TEST_F(S3270BridgeWin, AHungS3270GivesSystemErrorWithinTheTimeout) {
     ASSERT_EQ(Call(1, L"A", 1).position, 0);
     struct Case {

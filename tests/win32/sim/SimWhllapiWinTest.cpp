@@ -96,6 +96,13 @@ TEST_F(SimDll, NullArgumentsAreRefusedWithoutACrash) {
     rc = -1;
     EXPECT_EQ(entry(&function, nullptr, &length, &rc), 2);
     EXPECT_EQ(rc, 2);
+    // A number the session does not answer is not supported, connected or not.
+    for (int unknown : {4, 99, 0, -1}) {
+        function = unknown;
+        rc = -1;
+        EXPECT_EQ(entry(&function, nullptr, nullptr, &rc), 10) << unknown;
+        EXPECT_EQ(rc, 10) << unknown;
+    }
     FreeLibrary(module);
 }
 
