@@ -15,7 +15,7 @@ namespace {
 
 // Every byte its own character, as a single-byte code page without gaps.
 class Latin1 final : public platform::CodePage {
-public:
+  public:
     std::string ToAnsi(std::wstring_view text) const override {
         std::string out;
         for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');

@@ -24,7 +24,7 @@ struct Call {
 
 // An emulator library as the dispatch sees it.
 class Library {
-public:
+  public:
     // Whether a session is connected: functions that need one answer kNotConnected without it.
     virtual bool Connected() const = 0;
     // Whether the library answers the function; kNotSupported otherwise.
@@ -32,7 +32,7 @@ public:
     // The return code of a call its function's rules let through.
     virtual std::int32_t Answer(const Call& call) = 0;
 
-protected:
+  protected:
     ~Library() = default;
 };
 

@@ -144,8 +144,9 @@ std::string Notation(const KeyToken& token) {
         case Key::Character:
             return token.character == '@' ? "@@" : std::string(1, token.character);
         case Key::Pf:
-            return std::string("@") + static_cast<char>(token.number <= 9 ? '0' + token.number
-                                                                           : 'a' + token.number - 10);
+            return std::string("@") + static_cast<char>(token.number <= 9
+                                                            ? '0' + token.number
+                                                            : 'a' + token.number - 10);
         case Key::Pa:
             return std::string("@") + static_cast<char>('x' + token.number - 1);
         default:

@@ -38,21 +38,21 @@ enum class Key : std::uint8_t {
     AltCursor,  // @$
     Backspace,  // @<
     // @A@ and one character.
-    WordDelete,        // @A@D
-    FieldExit,         // @A@E
-    EraseInput,        // @A@F
-    SysReq,            // @A@H
-    InsertToggle,      // @A@I
-    CursorSelect,      // @A@J
-    FastLeft,          // @A@L
-    Attention,         // @A@Q
-    DeviceCancel,      // @A@R
-    PrintScreen,       // @A@T (print the presentation space)
-    FastUp,            // @A@U
-    FastDown,          // @A@V
-    FastRight,         // @A@Z
-    ForwardWordTab,    // @A@y
-    BackwardWordTab,   // @A@z
+    WordDelete,       // @A@D
+    FieldExit,        // @A@E
+    EraseInput,       // @A@F
+    SysReq,           // @A@H
+    InsertToggle,     // @A@I
+    CursorSelect,     // @A@J
+    FastLeft,         // @A@L
+    Attention,        // @A@Q
+    DeviceCancel,     // @A@R
+    PrintScreen,      // @A@T (print the presentation space)
+    FastUp,           // @A@U
+    FastDown,         // @A@V
+    FastRight,        // @A@Z
+    ForwardWordTab,   // @A@y
+    BackwardWordTab,  // @A@z
     // @S@ and one character.
     Dup,        // @S@x
     FieldMark,  // @S@y

@@ -71,7 +71,8 @@ std::span<const hllapi::Handler<Bridge>> Bridge::Handlers() {
          [](Bridge& b, const Call& c) { return b.CopyPresentationSpace(c); }},
         {fn::kSearchPresentationSpace,
          [](Bridge& b, const Call& c) { return b.SearchPresentationSpace(c.data, c.length); }},
-        {fn::kQueryCursorLocation, [](Bridge& b, const Call& c) { return b.QueryCursor(c.length); }},
+        {fn::kQueryCursorLocation,
+         [](Bridge& b, const Call& c) { return b.QueryCursor(c.length); }},
         {fn::kCopyStringToPresentationSpace,
          [](Bridge& b, const Call& c) { return b.CopyString(c.data, *c.length, c.position); }},
         {fn::kSetCursor, [](Bridge& b, const Call& c) { return b.SetCursor(c.position); }},
@@ -186,8 +187,8 @@ bool Bridge::WriteScreen(const hllapi::Call& call, const std::string& screen) co
     // The caller's buffer holds the largest standard presentation space at most: a bigger screen
     // would run past it, so none of it is written.
     std::int32_t length = call.length ? *call.length : 0;
-    std::int32_t most = hllapi::MostBytesWritten(call.info, length,
-                                                 static_cast<std::int32_t>(screen.size()));
+    std::int32_t most =
+        hllapi::MostBytesWritten(call.info, length, static_cast<std::int32_t>(screen.size()));
     if (screen.size() > static_cast<std::size_t>(most)) return false;
     std::memcpy(call.data, screen.data(), screen.size());
     return true;

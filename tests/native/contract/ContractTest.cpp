@@ -31,7 +31,7 @@ namespace {
 // The four arguments of one call, and what may come back.
 struct Expect {
     std::int32_t rc = 0;
-    std::optional<std::int32_t> length;  // nothing: the length stays as it was passed
+    std::optional<std::int32_t> length;           // nothing: the length stays as it was passed
     std::vector<std::pair<int, std::string>> at;  // the buffer holds text from a 1-based position
     std::optional<bool> connectedAfter;
     bool operator==(const Expect&) const = default;
@@ -52,9 +52,9 @@ struct Row {
     bool nullPosition = false;
 };
 
-constexpr int kUserid = 656;      // the welcome screen's first input field, 8 positions
-constexpr int kCommand = 1860;    // its last, to the end of the screen
-constexpr int kWelcomeAt = 182;   // "Welcome" on row 3
+constexpr int kUserid = 656;     // the welcome screen's first input field, 8 positions
+constexpr int kCommand = 1860;   // its last, to the end of the screen
+constexpr int kWelcomeAt = 182;  // "Welcome" on row 3
 constexpr int kLast = 1920;
 
 std::string Bytes(std::size_t n, char c) {
@@ -68,6 +68,7 @@ std::string Z(const char* text, std::size_t n) {
 // The console's Copy PS buffer: 4000 bytes, of which the presentation space is written.
 const std::string kCopyBuffer = Bytes(4000, '#');
 
+// clang-format off
 const Row kContract[] = {
     // Connect and Disconnect.
     {"connect A", false, fn::kConnect, "A", 1, 0, {rc::kOk, {}, {}, true}},
@@ -222,10 +223,11 @@ const Row kContract[] = {
     {"null position pointer: nothing is done", false, fn::kConnect, "A", 1, 0,
      {rc::kParameterError, {}, {}, false}, nullptr, std::nullopt, false, true},
 };
+// clang-format on
 
 // One library under the contract, in a fresh state.
 class Subject {
-public:
+  public:
     virtual ~Subject() = default;
     virtual std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
                               std::int32_t* position) = 0;
@@ -234,7 +236,7 @@ public:
 };
 
 class SimSubject final : public Subject {
-public:
+  public:
     std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
                       std::int32_t* position) override {
         return session_.Call(function, data, length, position);
@@ -242,7 +244,7 @@ public:
     bool Connected() const override { return session_.Connected(); }
     bool IsBridge() const override { return false; }
 
-private:
+  private:
     sim::Session session_;
 };
 
@@ -266,7 +268,7 @@ void ShowWelcome(testing_support::FakeS3270& model) {
 }
 
 class BridgeSubject final : public Subject {
-public:
+  public:
     BridgeSubject() {
         settings_.valid = true;
         settings_.address = {"127.0.0.1", 4000};
@@ -280,7 +282,7 @@ public:
     bool Connected() const override { return bridge_.Connected(); }
     bool IsBridge() const override { return true; }
 
-private:
+  private:
     testing_support::FakeS3270 model_;
     testing_support::FakeTransport transport_{model_};
     testing_support::FakeCodePage codePage_;
@@ -324,9 +326,9 @@ TEST_P(Contract, EveryRowHolds) {
         std::int32_t function = row.function;
         std::int32_t length = row.length.value_or(0);
         std::int32_t position = row.position;
-        std::int32_t returned = subject->Call(row.nullFunction ? nullptr : &function, buffer.get(),
-                                              row.length ? &length : nullptr,
-                                              row.nullPosition ? nullptr : &position);
+        std::int32_t returned =
+            subject->Call(row.nullFunction ? nullptr : &function, buffer.get(),
+                          row.length ? &length : nullptr, row.nullPosition ? nullptr : &position);
 
         std::string where = std::string(row.what) + (marked ? " (marked: " : "") +
                             (marked ? row.differs : "") + (marked ? ")" : "");
@@ -346,10 +348,10 @@ TEST_P(Contract, EveryRowHolds) {
                 EXPECT_EQ(after.substr(static_cast<std::size_t>(at - 1), text.size()), text)
                     << where << ", at " << at;
             }
-            std::size_t writable = static_cast<std::size_t>(
-                expect.rc == rc::kOk || expect.rc == rc::kInhibited
-                    ? WritableBytes(row.function, row.length.value_or(0))
-                    : 0);
+            std::size_t writable =
+                static_cast<std::size_t>(expect.rc == rc::kOk || expect.rc == rc::kInhibited
+                                             ? WritableBytes(row.function, row.length.value_or(0))
+                                             : 0);
             if (writable > after.size()) writable = after.size();
             EXPECT_EQ(after.substr(writable), row.data->substr(writable))
                 << where << ": bytes it may not write changed";
@@ -357,8 +359,7 @@ TEST_P(Contract, EveryRowHolds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, Contract,
-                         ::testing::Values("SimulatedSession", "S3270Bridge"),
+INSTANTIATE_TEST_SUITE_P(Libraries, Contract, ::testing::Values("SimulatedSession", "S3270Bridge"),
                          [](const auto& library) { return library.param; });
 
 TEST(ContractTable, AMarkedRowIsARealDifferenceAndSaysWhy) {

@@ -17,15 +17,19 @@ namespace rc = hllapi::rc;
 
 namespace {
 
+std::vector<std::int32_t> AllFunctions() {
+    std::vector<std::int32_t> numbers;
+    for (const hllapi::FunctionInfo& info : hllapi::Functions()) numbers.push_back(info.number);
+    return numbers;
+}
+
 // A library that answers the numbers it is given with a code of its own and records each call
 // that reaches it.
 class RecordingLibrary final : public hllapi::Library {
-public:
+  public:
     bool connected = true;
-    std::vector<std::int32_t> answered{fn::kConnect, fn::kDisconnect, fn::kSendKey,
-                                       fn::kCopyPresentationSpace, fn::kSearchPresentationSpace,
-                                       fn::kQueryCursorLocation,
-                                       fn::kCopyStringToPresentationSpace, fn::kSetCursor};
+    // Every function of the table.
+    std::vector<std::int32_t> answered = AllFunctions();
     std::int32_t code = 42;
     bool throws = false;
 
@@ -61,7 +65,7 @@ struct Outcome {
 };
 
 Outcome CallOn(RecordingLibrary& library, std::int32_t function, Arguments a,
-            std::int32_t position = 77) {
+               std::int32_t position = 77) {
     char data[8] = "abcdefg";
     std::int32_t length = a.length;
     std::int32_t f = function;
@@ -85,6 +89,7 @@ TEST(Dispatch, TheRulesInTheirOrder) {
         Arguments args;
         std::int32_t code;  // 42: the library's own answer
     } cases[] = {
+        // clang-format off
         {"answered", fn::kSendKey, true, {}, 42},
         {"not in the table", 4, true, {}, rc::kNotSupported},
         {"not in the table, not connected", 99, false, {true, true, 0}, rc::kNotSupported},
@@ -111,7 +116,7 @@ TEST(Dispatch, TheRulesInTheirOrder) {
         {"null buffer to write", fn::kCopyPresentationSpace, true, {true, false, 0},
          rc::kParameterError},
         {"null data of Query Cursor", fn::kQueryCursorLocation, true, {true, false, 0}, 42},
-    };
+    };  // clang-format on
     for (const auto& c : cases) {
         RecordingLibrary library;
         library.connected = c.connected;
@@ -195,7 +200,7 @@ TEST(Guarded, ServesALibraryThatForwardsEveryNumber) {
 
 // A library whose handler tells whether the export's lock is held while it runs.
 class LockWatchingLibrary final : public hllapi::Library {
-public:
+  public:
     explicit LockWatchingLibrary(std::mutex& lock) : lock_(lock) {}
     std::optional<bool> heldDuringAnswer;
     bool Connected() const override { return true; }
@@ -212,7 +217,7 @@ public:
         return rc::kOk;
     }
 
-private:
+  private:
     std::mutex& lock_;
 };
 
@@ -221,10 +226,10 @@ TEST(DispatchInTurn, CallsTakeTurnsAndMakingTheLibraryIsGuarded) {
     LockWatchingLibrary library(lock);
     std::int32_t f = fn::kSetCursor;
     std::int32_t position = 5;
-    EXPECT_EQ(hllapi::DispatchInTurn(
-                  lock, [&]() -> hllapi::Library& { return library; }, &f, nullptr, nullptr,
-                  &position),
-              rc::kOk);
+    EXPECT_EQ(
+        hllapi::DispatchInTurn(
+            lock, [&]() -> hllapi::Library& { return library; }, &f, nullptr, nullptr, &position),
+        rc::kOk);
     ASSERT_TRUE(library.heldDuringAnswer.has_value());
     EXPECT_TRUE(*library.heldDuringAnswer);
     EXPECT_TRUE(lock.try_lock()) << "the lock is left free after the call";
