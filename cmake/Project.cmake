@@ -13,6 +13,16 @@ function(hc_third_party_warnings)
 endfunction()
 cmake_language(DEFER CALL hc_third_party_warnings)
 
+# The Windows build's width: 64 for x86_64, 32 for i686 (and for the native build's purposes).
+# The Wine prefix its tests need goes in the cache, where scripts/wine-env reads it.
+if(HC_WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(HC_WIN_BITS 64)
+  set(HC_WINEARCH win64 CACHE INTERNAL "")
+else()
+  set(HC_WIN_BITS 32)
+  set(HC_WINEARCH win32 CACHE INTERNAL "")
+endif()
+
 # The console exe and every emulator library land in one folder, so the console finds the
 # simulated session's whllapi.dll by the normal library search (the application folder).
 set(HC_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
@@ -73,14 +83,46 @@ function(hc_win32_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ON
-    ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEDEBUG=-all;HC_BIN_DIR=${HC_BIN_DIR}")
+    ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEARCH=${HC_WINEARCH};WINEDEBUG=-all;HC_BIN_DIR=${HC_BIN_DIR}")
+  if(name IN_LIST HC_WIN64_TIER)
+    set_tests_properties(${name} PROPERTIES LABELS win64)
+  endif()
+endfunction()
+
+# The Win32 tests that the test command also runs from the 64-bit build, under 64-bit Wine
+# (ctest -L win64): the simulated session and the binding through the real loader, and the
+# console's typical session on the simulated session from outside.
+set(HC_WIN64_TIER sim_win32_tests hllapi_win32_tests sim_session_e2e_tests)
+
+# The export list of a .def file for this width. The .def files name the i686 stdcall symbols
+# (WinHLLAPI = WinHLLAPI@16); x86_64 has one calling convention and undecorated names, so the
+# 64-bit build exports the same names from a copy without the decorated right-hand sides.
+function(hc_def_for_width def out_var)
+  if(NOT def OR NOT HC_WIN_BITS EQUAL 64)
+    set(${out_var} "${def}" PARENT_SCOPE)
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${def}")
+  file(READ "${def}" text)
+  string(REGEX REPLACE "[ \t]*=[ \t]*[A-Za-z_][A-Za-z0-9_]*@[0-9]+" "" text "${text}")
+  get_filename_component(name "${def}" NAME)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/def64/${name}")
+  set(old "")
+  if(EXISTS "${out}")
+    file(READ "${out}" old)
+  endif()
+  if(NOT old STREQUAL text)
+    file(WRITE "${out}" "${text}")
+  endif()
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 # An emulator library (whllapi.dll) exporting the undecorated __stdcall WinHLLAPI through a .def
 # file. OUTPUT_DIR chooses its folder; fixtures each get their own, since all are whllapi.dll.
 function(hc_whllapi_dll target)
   cmake_parse_arguments(A "" "OUTPUT_DIR;DEF" "SOURCES;LIBS" ${ARGN})
-  add_library(${target} SHARED ${A_SOURCES} ${A_DEF})
+  hc_def_for_width("${A_DEF}" def)
+  add_library(${target} SHARED ${A_SOURCES} ${def})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   hc_defaults(${target})
