@@ -1,4 +1,4 @@
-// The field roles, the length rule, the eight operations and the Execute command. Every input
+// Choosing an entry, the length rule, the eight operations and the Execute command. Every input
 // comes from the rows at the moment of execution; nothing is kept between runs.
 #include "console/Console.h"
 
@@ -13,43 +13,6 @@ namespace {
 using hllapi::CallFailure;
 using hllapi::HllapiArgs;
 using platform::BoxStyle;
-
-// The roles one catalogue entry gives the three rows. lengthFromData: the length text is the
-// data text's character count at the moment it is written.
-struct Roles {
-    const wchar_t* dataCaption;
-    const wchar_t* dataText;
-    bool dataEditable;
-    const wchar_t* lengthCaption;
-    const wchar_t* lengthText;
-    bool lengthFromData;
-    bool lengthEditable;
-    const wchar_t* codeCaption;
-    bool codeEditable;
-    bool editableBeforeText;  // the data row is made editable before its text is written
-};
-
-constexpr Roles kRoles[8] = {
-    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false,
-     false},
-    {L"Session ID:", L"A", false, L"Data Length:", L"1", false, false, L"Return Code:", false,
-     false},
-    {L"Send Key String:", L"", true, L"Data Length:", L"", true, false, L"Return Code:", false,
-     false},
-    {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
-    {L"Search String:", L"", true, L"String Length:", L"", false, true, L"Position:", true, true},
-    {L"Data:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Return Code:", false, false},
-    {L"String to Copy:", L"", true, L"String Length:", L"", false, true, L"Position:", true, false},
-    {L"Cursor Location:", L"N/A", false, L"Data Length:", L"N/A", false, false, L"Cursor Position:",
-     true, false},
-};
-
-const CatalogueEntry& EntryOf(Operation operation) {
-    for (const CatalogueEntry& entry : Catalogue()) {
-        if (entry.operation == operation) return entry;
-    }
-    return Catalogue()[0];  // every operation has an entry
-}
 
 // The row a refused argument was read from.
 RowId RowOf(Refusal refusal) {
@@ -103,8 +66,9 @@ void Console::WriteNumber(RowId row, std::int32_t value) {
 }
 
 void Console::cboFunction_Click(int position) {
-    if (position < 0 || position >= static_cast<int>(std::size(kRoles))) return;
-    const Roles& roles = kRoles[position];
+    const auto entries = Catalogue();
+    if (position < 0 || position >= static_cast<int>(entries.size())) return;
+    const FieldRoles& roles = entries[static_cast<std::size_t>(position)].roles;
 
     SetCaption(RowId::Data, roles.dataCaption);
     if (roles.editableBeforeText) SetEditable(RowId::Data, roles.dataEditable);
@@ -139,7 +103,7 @@ void Console::UserEdited(RowId row, const std::wstring& text) {
 }
 
 void Console::cmdExecute_Click(int position) {
-    const auto& entries = Catalogue();
+    const auto entries = Catalogue();
     if (position >= 0 && position < static_cast<int>(entries.size())) {
         switch (entries[static_cast<std::size_t>(position)].operation) {
             case Operation::ConnectPresentationSpace:
@@ -201,7 +165,8 @@ bool Console::CallEmulator(Operation operation, HllapiArgs& args) {
 
 void Console::ConnectPresentationSpace() {
     const CatalogueEntry& entry = EntryOf(Operation::ConnectPresentationSpace);
-    HllapiArgs args{entry.function, L"A", 1, 0};
+    const std::wstring& session = entry.fixedData;
+    HllapiArgs args{entry.function, session, static_cast<std::int32_t>(session.size()), 0};
     CallFailure failure = binding_.Call(args);
     if (failure == CallFailure::LoadFailure) {
         // The library is there but unusable: nothing this console does can work without it.
@@ -222,16 +187,19 @@ void Console::ConnectPresentationSpace() {
 }
 
 void Console::DisconnectPresentationSpace() {
-    HllapiArgs args{0, L"A", 1, 0};
+    const std::wstring& session = EntryOf(Operation::DisconnectPresentationSpace).fixedData;
+    HllapiArgs args{0, session, static_cast<std::int32_t>(session.size()), 0};
     if (!CallEmulator(Operation::DisconnectPresentationSpace, args)) return;
     WriteNumber(RowId::Code, args.position);
     hllapi::DecodeMessage(args.position, boxes_);
 }
 
 void Console::SendKey() {
-    std::wstring data = IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : L"@E";
+    const OperationDefaults& defaults = EntryOf(Operation::SendKey).defaults;
+    std::wstring data =
+        IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
     Argument count = CountRule(Text(RowId::Length), data);
-    if (Refuse(count, 0)) return;
+    if (Refuse(count, defaults.position)) return;
     HllapiArgs args{0, data, count.value, 0};
     if (!CallEmulator(Operation::SendKey, args)) return;
     WriteNumber(RowId::Code, args.position);
@@ -239,7 +207,8 @@ void Console::SendKey() {
 }
 
 void Console::CopyPresentationSpace() {
-    HllapiArgs args{0, std::wstring(4000, L' '), 0, 0};
+    const hllapi::FunctionInfo& info = *EntryOf(Operation::CopyPresentationSpace).info;
+    HllapiArgs args{0, std::wstring(static_cast<std::size_t>(info.bufferBytes), L' '), 0, 0};
     if (!CallEmulator(Operation::CopyPresentationSpace, args)) return;
     WriteNumber(RowId::Code, args.position);
     hllapi::DecodeMessage(args.position, boxes_);
@@ -249,12 +218,13 @@ void Console::CopyPresentationSpace() {
 }
 
 void Console::SearchPresentationSpace() {
-    constexpr std::int32_t kDefaultStart = 1;
-    std::wstring data = IsNonEmpty(Text(RowId::Data)) ? Text(RowId::Data) : L"Welcome";
+    const OperationDefaults& defaults = EntryOf(Operation::SearchPresentationSpace).defaults;
+    std::wstring data =
+        IsNonEmpty(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
     Argument count = CountRule(Text(RowId::Length), data);
-    if (Refuse(count, kDefaultStart)) return;
-    Argument start = PositionRule(Text(RowId::Code), kDefaultStart);
-    if (Refuse(start, kDefaultStart)) return;
+    if (Refuse(count, defaults.position)) return;
+    Argument start = PositionRule(Text(RowId::Code), defaults.position);
+    if (Refuse(start, defaults.position)) return;
     HllapiArgs args{0, data, count.value, start.value};
     if (!CallEmulator(Operation::SearchPresentationSpace, args)) return;
     // The emulator writes the found position into the length argument.
@@ -273,12 +243,14 @@ void Console::QueryCursorLocation() {
 }
 
 void Console::CopyStringToPresentationSpace() {
-    constexpr std::int32_t kDefaultTarget = 1860;
-    std::wstring data = IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : L"Sample string";
+    const OperationDefaults& defaults =
+        EntryOf(Operation::CopyStringToPresentationSpace).defaults;
+    std::wstring data =
+        IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
     Argument count = CountRule(Text(RowId::Length), data);
-    if (Refuse(count, kDefaultTarget)) return;
-    Argument target = PositionRule(Text(RowId::Code), kDefaultTarget);
-    if (Refuse(target, kDefaultTarget)) return;
+    if (Refuse(count, defaults.position)) return;
+    Argument target = PositionRule(Text(RowId::Code), defaults.position);
+    if (Refuse(target, defaults.position)) return;
     HllapiArgs args{0, data, count.value, target.value};
     if (!CallEmulator(Operation::CopyStringToPresentationSpace, args)) return;
     WriteNumber(RowId::Code, args.position);
@@ -286,9 +258,9 @@ void Console::CopyStringToPresentationSpace() {
 }
 
 void Console::SetCursorPosition() {
-    constexpr std::int32_t kDefaultCursor = 1862;
-    Argument target = PositionRule(Text(RowId::Code), kDefaultCursor);
-    if (Refuse(target, kDefaultCursor)) return;
+    const std::int32_t defaultCursor = EntryOf(Operation::SetCursorPosition).defaults.position;
+    Argument target = PositionRule(Text(RowId::Code), defaultCursor);
+    if (Refuse(target, defaultCursor)) return;
     HllapiArgs args{0, L"", 0, target.value};
     if (!CallEmulator(Operation::SetCursorPosition, args)) return;
     WriteNumber(RowId::Code, args.position);

@@ -1,5 +1,5 @@
-// The console's engine: the field rows, the field roles of each catalogue entry, the length
-// rule, the eight operations and the Execute command. The main window shows what it writes.
+// The console's engine: the field rows, choosing a catalogue entry, the length rule, the eight
+// operations and the Execute command. The main window shows what it writes.
 #pragma once
 
 #include <array>
@@ -34,7 +34,8 @@ class Console {
     void SetObserver(FieldRowsObserver* observer);
     const FieldRow& Row(RowId row) const;
 
-    // Applies the field roles of the entry at position; -1 and other positions change nothing.
+    // Gives the rows the field roles of the entry at position; -1 and other positions change
+    // nothing.
     void cboFunction_Click(int position);
     // Keeps the length text equal to the data text's character count.
     void txtData_Change();

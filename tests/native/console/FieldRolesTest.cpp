@@ -36,6 +36,35 @@ TEST(Catalogue, EntriesInListOrder) {
     }
 }
 
+// Each entry is the table's row of its number: its list text is the row's name, and the
+// defaults an operation leaves to the table are the row's.
+TEST(Catalogue, EntriesAreRowsOfTheFunctionTable) {
+    for (const console::CatalogueEntry& entry : console::Catalogue()) {
+        const hllapi::FunctionInfo* row = hllapi::FindFunction(entry.function);
+        ASSERT_NE(row, nullptr) << entry.function;
+        EXPECT_EQ(entry.info, row) << entry.function;
+        EXPECT_EQ(entry.text, std::wstring(row->name.begin(), row->name.end()));
+        EXPECT_EQ(entry.fixedData, std::wstring(row->fixedData.begin(), row->fixedData.end()));
+    }
+    struct Case {
+        Operation operation;
+        const wchar_t* data;
+        std::int32_t position;
+    } cases[] = {
+        {Operation::ConnectPresentationSpace, L"", 0},
+        {Operation::SendKey, L"@E", 0},
+        {Operation::SearchPresentationSpace, L"Welcome", 1},  // the table's default position
+        {Operation::CopyStringToPresentationSpace, L"Sample string", 1860},
+        {Operation::SetCursorPosition, L"", 1862},
+    };
+    for (const Case& c : cases) {
+        const console::CatalogueEntry& entry = console::EntryOf(c.operation);
+        EXPECT_EQ(entry.operation, c.operation);
+        EXPECT_EQ(entry.defaults.data, c.data) << entry.function;
+        EXPECT_EQ(entry.defaults.position, c.position) << entry.function;
+    }
+}
+
 struct RolesCase {
     int position;
     const wchar_t* dataCaption;
