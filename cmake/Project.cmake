@@ -84,7 +84,7 @@ function(hc_win32_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ON
     ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEARCH=${HC_WINEARCH};WINEDEBUG=-all;HC_BIN_DIR=${HC_BIN_DIR}")
-  if(name IN_LIST HC_WIN64_TIER)
+  if(HC_WIN_BITS EQUAL 64 AND name IN_LIST HC_WIN64_TIER)
     set_tests_properties(${name} PROPERTIES LABELS win64)
   endif()
 endfunction()
