@@ -89,10 +89,10 @@ void DriveSession(FuzzedDataProvider& in) {
     static const std::vector<std::int32_t> kFunctions = FunctionNumbers();
     const std::size_t known = hllapi::Functions().size();
     for (int step = 0; step < 24 && in.remaining_bytes() > 0; ++step) {
-        std::int32_t function = in.ConsumeIntegralInRange<int>(0, 9) < 7
-                                    ? kFunctions[in.ConsumeIntegralInRange<std::size_t>(0, known - 1)]
-                                    : kFunctions[in.ConsumeIntegralInRange<std::size_t>(
-                                          0, kFunctions.size() - 1)];
+        // Mostly a function of the table; now and then a number no library answers.
+        std::size_t last = in.ConsumeIntegralInRange<int>(0, 9) < 7 ? known - 1
+                                                                    : kFunctions.size() - 1;
+        std::int32_t function = kFunctions[in.ConsumeIntegralInRange<std::size_t>(0, last)];
         std::int32_t length = fuzzing::EdgyInt32(in);
         std::int32_t position = fuzzing::EdgyInt32(in);
         bool nullLength = in.ConsumeIntegralInRange<int>(0, 31) == 0;

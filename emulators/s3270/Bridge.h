@@ -23,12 +23,12 @@
 // - Send Key (3): length 1-255, else 2. The string is the bytes before the first zero byte within
 //   the length (none: 2), read with the shared key notation (hllapi/KeyNotation.h); a fault gives 5
 //   and nothing is sent. The bridge presses typed characters, @E @C @T @B @0 @L @Z @U @V @N @D @F
-//   @R, @I (ToggleInsert) @q (FieldEnd) @1-@9 @a-@o (PF1-24) @x-@z (PA1-3) @@, and @A@F (EraseInput)
-//   @A@D (DeleteWord) @A@H (SysReq); a string holding any other key of the notation (@J @O @P @$
-//   @< @A@Q @A@J @S@x ...) is refused the same way with 5 before anything is sent. Keys are never
-//   sent while s3270's keyboard is locked: 5, unless the key is @R, which resets it. An AID key
-//   locks the keyboard until the host answers. A key s3270 refuses gives 5, the keys before it
-//   stay done.
+//   @R, @I (ToggleInsert) @q (FieldEnd) @1-@9 @a-@o (PF1-24) @x-@z (PA1-3) @@, and @A@F
+//   (EraseInput) @A@D (DeleteWord) @A@H (SysReq); a string holding any other key of the notation
+//   (@J @O @P @$ @< @A@Q @A@J @S@x ...) is refused the same way with 5 before anything is sent. Keys
+//   are never sent while s3270's keyboard is locked: 5, unless the key is @R, which resets it. An
+//   AID key locks the keyboard until the host answers. A key s3270 refuses gives 5, the keys before
+//   it stay done.
 // - Copy PS (5): writes exactly rows x columns bytes of s3270's current screen, one per position
 //   through the code page (a character it lacks becomes '?'), and nothing beyond; the length is not
 //   used. The standard models 2 to 5 (24 x 80, 32 x 80, 43 x 80, 27 x 132) give at most 3564 bytes.

@@ -93,8 +93,8 @@ std::wstring FakeS3270::Row(int row) const {
 std::string FakeS3270::StatusLine() const {
     char line[96];
     std::snprintf(line, sizeof line, "%c F %c %s I %d %d %d %d %d 0x0 0.000", keyboard,
-                  IsProtected(cursor) ? 'P' : 'U', hostConnected ? "C(127.0.0.1)" : "N", Model(), rows,
-                  columns, cursor / columns, cursor % columns);
+                  IsProtected(cursor) ? 'P' : 'U', hostConnected ? "C(127.0.0.1)" : "N", Model(),
+                  rows, columns, cursor / columns, cursor % columns);
     return line;
 }
 
