@@ -1,7 +1,100 @@
-// Runs statements and judges their results.
+// Runs statements and judges their results. A call is one request through the port; `within`
+// repeats it on the clock; a failure brings the screen with it, copied by one more Copy PS.
 #include "script/Engine.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "hllapi/Functions.h"
+#include "hllapi/ReturnCodes.h"
+#include "script/Utf8.h"
+#include "viewer/ScreenViews.h"
+
 namespace script {
+
+namespace {
+
+std::string HexCode(std::uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(code));
+    return text;
+}
+
+// "rc 24 (Field or String not found)"; 0 has no text of its own in the table.
+std::string ReturnCodeWords(std::int32_t code) {
+    std::string words = "rc " + std::to_string(code);
+    if (code != 0) words += " (" + utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
+    return words;
+}
+
+bool Holds(const Expectation& expectation, const CallResult& result) {
+    const std::string& buffer = result.buffer;
+    switch (expectation.kind) {
+        case ExpectationKind::ReturnCode:
+            return result.position == expectation.number;
+        case ExpectationKind::Length:
+            return result.length == expectation.number;
+        case ExpectationKind::Data:
+            return buffer.compare(0, expectation.bytes.size(), expectation.bytes) == 0 &&
+                   buffer.size() >= expectation.bytes.size();
+        case ExpectationKind::Has:
+            return buffer.find(expectation.bytes) != std::string::npos;
+        case ExpectationKind::At: {
+            const std::size_t from = static_cast<std::size_t>(expectation.number) - 1;
+            return from <= buffer.size() && buffer.size() - from >= expectation.bytes.size() &&
+                   buffer.compare(from, expectation.bytes.size(), expectation.bytes) == 0;
+        }
+    }
+    return false;
+}
+
+// What the call gave for this expectation, as the report shows it.
+std::string Got(const Expectation& expectation, const CallResult& result,
+                const platform::CodePage& codePage) {
+    const std::string& buffer = result.buffer;
+    switch (expectation.kind) {
+        case ExpectationKind::ReturnCode:
+            return ReturnCodeWords(result.position);
+        case ExpectationKind::Length:
+            return "length " + std::to_string(result.length);
+        case ExpectationKind::Data:
+            return "data " + QuoteBytes(std::string_view(buffer).substr(0, expectation.bytes.size()), codePage);
+        case ExpectationKind::Has:
+            return QuoteBytes(buffer, codePage);
+        case ExpectationKind::At: {
+            const std::size_t from = static_cast<std::size_t>(expectation.number) - 1;
+            if (from >= buffer.size()) {
+                return "nothing at " + std::to_string(expectation.number) + ": the buffer holds " +
+                       std::to_string(buffer.size()) + " bytes";
+            }
+            return "at " + std::to_string(expectation.number) + " " +
+                   QuoteBytes(std::string_view(buffer).substr(from, expectation.bytes.size()), codePage);
+        }
+    }
+    return {};
+}
+
+// The expected side: a return code also says what it means.
+std::string Expected(const Expectation& expectation) {
+    if (expectation.kind == ExpectationKind::ReturnCode) return ReturnCodeWords(expectation.number);
+    return expectation.text;
+}
+
+std::string Joined(const std::vector<Mismatch>& mismatches) {
+    std::string text;
+    for (const Mismatch& mismatch : mismatches) {
+        text += text.empty() ? "" : "; ";
+        text += mismatch.expected.empty() ? mismatch.got : "expected " + mismatch.expected + ", got " + mismatch.got;
+    }
+    return text;
+}
+
+std::string Calls(std::int32_t calls) {
+    return std::to_string(calls) + (calls == 1 ? " call" : " calls");
+}
+
+}  // namespace
 
 std::string_view VerdictWord(Verdict verdict) {
     switch (verdict) {
@@ -14,12 +107,160 @@ std::string_view VerdictWord(Verdict verdict) {
     return "skip";
 }
 
+std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,
+                       std::size_t maxChars) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        std::string piece;
+        std::size_t width = 0;
+        switch (b) {
+            case '\\': piece = "\\\\"; break;
+            case '"': piece = "\\\""; break;
+            case '\t': piece = "\\t"; break;
+            case '\r': piece = "\\r"; break;
+            case '\n': piece = "\\n"; break;
+            case '\0': piece = "\\0"; break;
+            default:
+                if (b >= 0x20 && b < 0x7F) {
+                    piece.push_back(static_cast<char>(b));
+                } else if (b >= 0x80) {
+                    // A byte that is a character of its own in the code page shows as that
+                    // character; one that is not (half of a double-byte pair) as its code.
+                    std::wstring c = codePage.FromAnsi(bytes.substr(i, 1));
+                    if (c.size() == 1 && codePage.ToAnsi(c) == bytes.substr(i, 1) &&
+                        static_cast<std::uint32_t>(c[0]) >= 0xA0) {
+                        piece = utf8::FromWide(c);
+                        width = 1;
+                    }
+                }
+                if (piece.empty()) piece = "\\x" + std::string(1, "0123456789ABCDEF"[b >> 4]) +
+                                           "0123456789ABCDEF"[b & 0xF];
+        }
+        if (width == 0) width = piece.size();
+        if (shown + width > maxChars) return out + "\"...";
+        out += piece;
+        shown += width;
+    }
+    return out + "\"";
+}
+
 Engine::Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
                std::int32_t callTimeoutMs)
     : port_(port), clock_(clock), codePage_(codePage), callTimeoutMs_(callTimeoutMs) {}
 
-StatementResult Engine::Run(const Statement&) {
-    return {};
+StatementResult Engine::Run(const Statement& statement) {
+    StatementResult result;
+    if (endedAtLine_ != 0) {
+        result.verdict = Verdict::Skip;
+        result.details = "not run: the library's host ended at line " + std::to_string(endedAtLine_);
+        return result;
+    }
+    if (statement.kind == StatementKind::Pause) {
+        const std::int64_t start = clock_.NowMs();
+        clock_.SleepMs(statement.pauseMs);
+        result.verdict = Verdict::Ok;
+        result.elapsedMs = clock_.NowMs() - start;
+        return result;
+    }
+    return RunCall(statement);
+}
+
+StatementResult Engine::RunCall(const Statement& statement) {
+    StatementResult result;
+    const CallRequest request{statement.call.function, CallBuffer(statement.call),
+                              statement.call.length, statement.call.position};
+    const std::int64_t start = clock_.NowMs();
+    const bool repeats = statement.withinMs >= 0;
+    while (true) {
+        result.last = port_.Call(request, callTimeoutMs_);
+        ++result.calls;
+        const CallResult& got = result.last;
+        if (got.outcome == CallOutcome::Crash || got.outcome == CallOutcome::LostHost ||
+            got.outcome == CallOutcome::Timeout) {
+            endedAtLine_ = statement.line;
+            result.elapsedMs = clock_.NowMs() - start;
+            if (got.outcome == CallOutcome::Timeout) {
+                result.verdict = Verdict::Timeout;
+                result.details = !got.detail.empty() ? got.detail
+                                                     : "no answer within " + std::to_string(callTimeoutMs_) + " ms";
+                if (!got.screen.empty()) {
+                    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.screen))) {
+                        result.screen.push_back(utf8::FromWide(row));
+                    }
+                }
+            } else {
+                result.verdict = Verdict::Crash;
+                // The port says in words what happened; without them, the code is all there is.
+                if (!got.detail.empty()) {
+                    result.details = got.detail;
+                } else if (got.outcome == CallOutcome::Crash) {
+                    result.details = "the library crashed with exception " + HexCode(got.exceptionCode);
+                } else {
+                    result.details = "the library's host was lost";
+                }
+            }
+            if (repeats) result.details += " (call " + std::to_string(result.calls) + " of within)";
+            return result;
+        }
+
+        result.mismatches.clear();
+        if (got.outcome == CallOutcome::Overrun) {
+            result.mismatches.push_back({"", "wrote " + std::to_string(got.overrunBytes) + " bytes past its buffer"});
+        }
+        for (const Expectation& expectation : statement.expectations) {
+            if (!Holds(expectation, got)) {
+                result.mismatches.push_back({Expected(expectation), Got(expectation, got, codePage_)});
+            }
+        }
+        if (result.mismatches.empty()) {
+            result.verdict = Verdict::Ok;
+            result.details = ReturnCodeWords(got.position) + ", length " + std::to_string(got.length);
+            if (repeats) result.details += ", " + Calls(result.calls);
+            result.elapsedMs = clock_.NowMs() - start;
+            return result;
+        }
+        // An overrun is a fault of the library that another try cannot mend.
+        const std::int64_t now = clock_.NowMs();
+        if (!repeats || got.outcome == CallOutcome::Overrun || now - start >= statement.withinMs) break;
+        // Calls keep to a 50 ms beat from the first, and the last one falls on the deadline.
+        const std::int64_t next = std::min<std::int64_t>(start + std::int64_t{result.calls} * kWithinIntervalMs,
+                                                         start + statement.withinMs);
+        if (next > now) clock_.SleepMs(static_cast<std::int32_t>(next - now));
+    }
+    result.verdict = Verdict::Fail;
+    result.details = Joined(result.mismatches);
+    if (repeats) {
+        result.details += " (within " + std::to_string(statement.withinMs) + " ms, " + Calls(result.calls) + ")";
+    }
+    result.screen = CopyScreen(statement.line, result.details);
+    result.elapsedMs = clock_.NowMs() - start;
+    return result;
+}
+
+std::vector<std::string> Engine::CopyScreen(std::int32_t line, std::string& details) {
+    const hllapi::FunctionInfo* copy = hllapi::FindFunction(hllapi::fn::kCopyPresentationSpace);
+    Call call;
+    call.function = copy->number;
+    call.buffer = copy->bufferBytes;
+    const CallResult got = port_.Call({call.function, CallBuffer(call), 0, 0}, callTimeoutMs_);
+    std::vector<std::string> rows;
+    if (got.outcome != CallOutcome::Done && got.outcome != CallOutcome::Overrun) {
+        endedAtLine_ = line;
+        details += "; the copy of the screen ";
+        details += got.outcome == CallOutcome::Timeout ? "timed out" : "ended the library's host";
+        return rows;
+    }
+    // A copy that wrote nothing and gave an error shows no screen, only why.
+    if (got.position != 0 && got.buffer.find_first_not_of('\0') == std::string::npos) {
+        details += "; no screen: Copy PS gave " + ReturnCodeWords(got.position);
+        return rows;
+    }
+    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.buffer))) {
+        rows.push_back(utf8::FromWide(row));
+    }
+    return rows;
 }
 
 ScriptRecord RunScript(const Script& script, Engine& engine,
@@ -32,10 +273,6 @@ ScriptRecord RunScript(const Script& script, Engine& engine,
         if (onResult) onResult(record.statements.back(), record.results.back());
     }
     return record;
-}
-
-std::string QuoteBytes(std::string_view, const platform::CodePage&, std::size_t) {
-    return {};
 }
 
 }  // namespace script

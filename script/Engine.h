@@ -29,7 +29,7 @@ std::string_view VerdictWord(Verdict verdict);
 
 // One thing that did not hold, each side as the report shows it.
 struct Mismatch {
-    std::string expected;  // e.g. `rc 0`
+    std::string expected;  // e.g. `rc 0`; empty for a fault no expectation names (an overrun)
     std::string got;       // e.g. `rc 24 (Field or String not found)`
 };
 
@@ -61,7 +61,7 @@ public:
 
 private:
     StatementResult RunCall(const Statement& statement);
-    std::vector<std::string> CopyScreen();
+    std::vector<std::string> CopyScreen(std::int32_t line, std::string& details);
 
     CallPort& port_;
     Clock& clock_;

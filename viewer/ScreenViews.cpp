@@ -2,6 +2,8 @@
 #include "viewer/ScreenViews.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 
 namespace viewer {
 
@@ -9,16 +11,24 @@ namespace {
 
 constexpr wchar_t LineEnd[] = L"\r\n";
 
+// The presentation spaces of the standard 3270 models: a copy is shown as the smallest that
+// holds it, so blank rows at the foot of the screen still show.
+constexpr std::size_t StandardScreens[] = {24 * 80, 32 * 80, 43 * 80, 27 * 132};
+
+// "Line n:  " below 10, "Line n: " from 10, so every line's characters start in one column.
+void AppendLineNumber(std::wstring& out, int n) {
+    out += L"Line ";
+    out += std::to_wstring(n);
+    out += n < 10 ? L":  " : L": ";
+}
+
 }  // namespace
 
 std::wstring ScreenAsText(const std::wstring& s) {
     std::wstring out;
     out.reserve(ScreenRows * (10 + ScreenColumns + 2));
     for (int n = 1; n <= ScreenRows; ++n) {
-        out += L"Line ";
-        out += std::to_wstring(n);
-        // Two spaces after a one-digit number, so every line's characters start in one column.
-        out += n < 10 ? L":  " : L": ";
+        AppendLineNumber(out, n);
         for (int column = 0; column < ScreenColumns; ++column) {
             std::size_t i = static_cast<std::size_t>((n - 1) * ScreenColumns + column);
             wchar_t c = i < s.size() ? s[i] : L' ';
@@ -29,6 +39,32 @@ std::wstring ScreenAsText(const std::wstring& s) {
         out += LineEnd;
     }
     return out;
+}
+
+std::vector<std::wstring> ScreenAsRows(const std::wstring& s) {
+    // The copy's buffer is longer than any screen and zero-filled after it: that padding is no
+    // part of the screen, but the nulls of an empty input field inside it are.
+    std::size_t used = s.find_last_not_of(L'\0');
+    used = used == std::wstring::npos ? 0 : used + 1;
+    std::size_t shown = used;
+    for (std::size_t screen : StandardScreens) {
+        if (used <= screen) {
+            shown = screen;
+            break;
+        }
+    }
+    const std::size_t columns = static_cast<std::size_t>(ScreenColumns);
+    std::vector<std::wstring> rows;
+    for (std::size_t start = 0; start < shown; start += columns) {
+        std::wstring row;
+        AppendLineNumber(row, static_cast<int>(rows.size()) + 1);
+        for (std::size_t i = start; i < start + columns; ++i) {
+            wchar_t c = i < s.size() ? s[i] : L' ';
+            row.push_back(static_cast<std::uint32_t>(c) < 0x20 ? L' ' : c);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 std::wstring ScreenAsHex(const std::wstring& s, const platform::CodePage& codePage) {
