@@ -1,0 +1,206 @@
+// What isolation costs. Prints bench rows (bench/win32/Timing_win.h):
+//   runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs]
+//     the same script of calls run by the engine through the library host and through the
+//     library loaded in this process, in alternating runs; per-call medians.
+//   runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]
+//     from CreateProcess until the first line (the first call's answer) arrives on the
+//     program's standard output, against the bare parent-and-child floor; alternating starts.
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/win32/Timing_win.h"
+#include "platform/CodePage_win.h"
+#include "runner/HostProcess_win.h"
+#include "runner/Run.h"
+#include "script/Engine.h"
+#include "script/Parser.h"
+
+namespace {
+
+using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+// The library in this process, called with the same buffer the host would give it.
+class InProcessPort final : public script::CallPort {
+public:
+    explicit InProcessPort(WinHllapiFn entry) : entry_(entry) {}
+    script::CallResult Call(const script::CallRequest& request, std::int32_t) override {
+        script::CallResult result;
+        result.buffer = request.buffer;
+        std::int32_t function = request.function;
+        result.length = request.length;
+        result.position = request.position;
+        result.result = entry_(&function, result.buffer.data(), &result.length, &result.position);
+        result.outcome = script::CallOutcome::Done;
+        return result;
+    }
+
+private:
+    WinHllapiFn entry_;
+};
+
+std::string CallScript(int calls) {
+    std::string text = "connect A -> rc 0\n";
+    for (int i = 1; i < calls; ++i) text += i % 2 ? "copyps -> rc 0\n" : "querycursor -> rc 0\n";
+    return text;
+}
+
+// Microseconds per call for one run of the script; negative when a line did not pass.
+double RunOnce(script::CallPort& port, const script::Script& calls) {
+    runner::SteadyClock clock;
+    platform::Win32CodePage codePage;
+    script::Engine engine(port, clock, codePage, 10000);
+    double start = bench::NowMicroseconds();
+    for (const script::Statement& statement : calls.statements) {
+        if (engine.Run(statement).verdict != script::Verdict::Ok) return -1;
+    }
+    return (bench::NowMicroseconds() - start) / static_cast<double>(calls.statements.size());
+}
+
+int Calls(const std::wstring& library, const std::wstring& hostExe, const std::string& label,
+          int calls, int runs) {
+    platform::Win32CodePage codePage;
+    script::ParseResult parsed = script::ParseScript("bench.hls", CallScript(calls), codePage);
+    if (parsed.error) {
+        std::fprintf(stderr, "%s\n", parsed.error->Text().c_str());
+        return 1;
+    }
+    HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    auto entry = module ? reinterpret_cast<WinHllapiFn>(
+                              reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")))
+                        : nullptr;
+    if (!entry) {
+        std::fprintf(stderr, "cannot load %ls\n", library.c_str());
+        return 1;
+    }
+    InProcessPort direct(entry);
+    runner::HostOptions options;
+    options.hostExe = hostExe;
+    options.library = library;
+    std::vector<double> hosted, inProcess;
+    for (int run = 0; run <= runs; ++run) {
+        runner::StartReport report;
+        auto host = runner::HostProcess::Start(options, report);
+        if (!host) {
+            std::fprintf(stderr, "%ls\n", runner::DescribeStart(report).c_str());
+            return 1;
+        }
+        double viaHost = 0, viaDirect = 0;
+        if (run % 2 == 0) {
+            viaHost = RunOnce(*host, parsed.script);
+            viaDirect = RunOnce(direct, parsed.script);
+        } else {
+            viaDirect = RunOnce(direct, parsed.script);
+            viaHost = RunOnce(*host, parsed.script);
+        }
+        if (viaHost < 0 || viaDirect < 0) {
+            std::fprintf(stderr, "a line of the benchmark script did not pass\n");
+            return 1;
+        }
+        if (run == 0) continue;  // the first run warms both up and is not counted
+        hosted.push_back(viaHost);
+        inProcess.push_back(viaDirect);
+    }
+    double ours = bench::Median(hosted), base = bench::Median(inProcess);
+    char measure[200], note[160];
+    std::snprintf(measure, sizeof measure, "runner: %d-call script on %s, host process vs in-process",
+                  calls, label.c_str());
+    std::snprintf(note, sizeof note, "per call, median of %d runs alternated; the pipe adds %.1f us a call",
+                  runs, ours - base);
+    bench::Row(measure, ours, base, "us", note);
+    return 0;
+}
+
+// Microseconds from CreateProcess until the first line arrives on its standard output.
+double FirstLine(const std::wstring& exe, const std::wstring& arguments) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION info{};
+    double start = bench::NowMicroseconds();
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                        nullptr, folder.c_str(), &startup, &info)) {
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        return -1;
+    }
+    CloseHandle(writeEnd);
+    double elapsed = -1;
+    char c = 0;
+    DWORD got = 0;
+    while (ReadFile(readEnd, &c, 1, &got, nullptr) && got == 1) {
+        if (c == '\n') {
+            elapsed = bench::NowMicroseconds() - start;
+            break;
+        }
+    }
+    char rest[4096];
+    while (ReadFile(readEnd, rest, sizeof rest, &got, nullptr) && got > 0) {
+    }
+    WaitForSingleObject(info.hProcess, 30000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseHandle(readEnd);
+    return elapsed;
+}
+
+int Start(const std::wstring& runnerExe, const std::wstring& script, const std::wstring& bareRunner,
+          const std::wstring& bareHost, int runs) {
+    std::wstring runnerArguments = L"\"" + script + L"\"";
+    std::wstring bareArguments = L"\"" + bareHost + L"\"";
+    FirstLine(runnerExe, runnerArguments);  // the first start of each loads Wine's own DLLs
+    FirstLine(bareRunner, bareArguments);
+    std::vector<double> ours, floor;
+    for (int run = 0; run < runs; ++run) {
+        double a = 0, b = 0;
+        if (run % 2 == 0) {
+            a = FirstLine(runnerExe, runnerArguments);
+            b = FirstLine(bareRunner, bareArguments);
+        } else {
+            b = FirstLine(bareRunner, bareArguments);
+            a = FirstLine(runnerExe, runnerArguments);
+        }
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "a start gave no first line\n");
+            return 1;
+        }
+        ours.push_back(a / 1000);
+        floor.push_back(b / 1000);
+    }
+    char note[120];
+    std::snprintf(note, sizeof note, "median of %d starts each, alternated (Wine)", runs);
+    bench::Row("runner: start to the first call's answer vs bare parent and child", bench::Median(ours),
+               bench::Median(floor), "ms", note);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (mode == L"calls" && argc >= 6) {
+        std::wstring label(argv[4]);
+        return Calls(argv[2], argv[3], std::string(label.begin(), label.end()), _wtoi(argv[5]),
+                     argc > 6 ? _wtoi(argv[6]) : 7);
+    }
+    if (mode == L"start" && argc >= 6) {
+        return Start(argv[2], argv[3], argv[4], argv[5], argc > 6 ? _wtoi(argv[6]) : 15);
+    }
+    std::fprintf(stderr,
+                 "usage: runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs]\n"
+                 "       runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]\n");
+    return 2;
+}

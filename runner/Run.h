@@ -1,0 +1,55 @@
+// hllapi-run's whole run, portable: read and parse every script, check that the library can be
+// used, run each script in a fresh host, print each line as it is known, the summary, and the
+// JUnit file; or answer statements from standard input one at a time. Returns the exit status.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/CodePage.h"
+#include "runner/Options.h"
+#include "script/CallPort.h"
+#include "script/Engine.h"
+
+namespace runner {
+
+inline constexpr int kExitPassed = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitLibrary = 3;
+
+// What the run needs from the system; the Win32 shell implements it with the host process.
+class RunnerSystem {
+public:
+    virtual ~RunnerSystem() = default;
+    // The file's bytes; false, with error saying why in words, when it cannot be read.
+    virtual bool ReadScript(const std::string& name, std::string& bytes, std::string& error) = 0;
+    // A fresh library host; null, with failure in one line naming the file tried, when the
+    // library cannot be used.
+    virtual std::unique_ptr<script::CallPort> StartHost(std::string& failure) = 0;
+    // The next line of standard input without its line end; false at its end.
+    virtual bool ReadInputLine(std::string& line) = 0;
+    // Writes text (UTF-8) and flushes it, so each line shows as soon as it is known.
+    virtual void Out(std::string_view text) = 0;
+    virtual void Err(std::string_view text) = 0;
+    // Writes the whole file or leaves none: false, with error, when it could not.
+    virtual bool WriteWholeFile(const std::string& name, const std::string& bytes,
+                                std::string& error) = 0;
+};
+
+int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
+               const platform::CodePage& codePage);
+
+int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock& clock,
+                     const platform::CodePage& codePage);
+
+// A clock on the system's steady clock.
+class SteadyClock final : public script::Clock {
+public:
+    std::int64_t NowMs() override;
+    void SleepMs(std::int32_t ms) override;
+};
+
+}  // namespace runner

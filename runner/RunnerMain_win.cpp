@@ -1,0 +1,240 @@
+// hllapi-run.exe: the Win32 shell of the run. Files, standard streams and the library host are
+// here; what is run and reported is decided in Run.cpp.
+#include <windows.h>
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "hllapi/Win32Binding_win.h"
+#include "platform/CodePage_win.h"
+#include "platform/UniqueHandle_win.h"
+#include "runner/HostProcess_win.h"
+#include "runner/Options.h"
+#include "runner/Run.h"
+
+namespace {
+
+std::wstring Wide(std::string_view utf8) {
+    if (utf8.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Utf8(std::wstring_view wide) {
+    if (wide.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+std::string ErrorWords(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return "no such file";
+        case ERROR_ACCESS_DENIED:
+            return "access denied";
+        case ERROR_SHARING_VIOLATION:
+            return "the file is in use";
+        default:
+            return "Windows error " + std::to_string(error);
+    }
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    return full;
+}
+
+// Text to a console goes through the console's own wide API, so any character shows; text to a
+// pipe or file is the UTF-8 bytes as they are.
+void WriteStream(DWORD which, std::string_view text) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
+        std::wstring wide = Wide(text);
+        DWORD wrote = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &wrote, nullptr);
+        return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        DWORD wrote = 0;
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &wrote,
+                       nullptr) ||
+            wrote == 0) {
+            return;
+        }
+        done += wrote;
+    }
+}
+
+class Win32RunnerSystem final : public runner::RunnerSystem {
+public:
+    explicit Win32RunnerSystem(runner::HostOptions host) : host_(std::move(host)) {}
+
+    bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
+        platform::UniqueHandleK file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                                 nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            file.release();
+            error = ErrorWords(GetLastError());
+            return false;
+        }
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxScriptBytes) {
+            error = "not a script file (larger than 64 MiB)";
+            return false;
+        }
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD got = 0;
+        if (!bytes.empty() &&
+            (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+             got != bytes.size())) {
+            error = ErrorWords(GetLastError());
+            return false;
+        }
+        return true;
+    }
+
+    std::unique_ptr<script::CallPort> StartHost(std::string& failure) override {
+        runner::StartReport report;
+        std::unique_ptr<runner::HostProcess> host = runner::HostProcess::Start(host_, report);
+        if (!host) failure = Utf8(runner::DescribeStart(report));
+        return host;
+    }
+
+    bool ReadInputLine(std::string& line) override {
+        line.clear();
+        for (;;) {
+            std::size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                return true;
+            }
+            if (inputEnded_ || !ReadMore()) {
+                inputEnded_ = true;
+                if (pending_.empty()) return false;
+                line = std::move(pending_);
+                pending_.clear();
+                return true;
+            }
+        }
+    }
+
+    void Out(std::string_view text) override { WriteStream(STD_OUTPUT_HANDLE, text); }
+    void Err(std::string_view text) override { WriteStream(STD_ERROR_HANDLE, text); }
+
+    bool WriteWholeFile(const std::string& name, const std::string& bytes, std::string& error) override {
+        // Beside the file, so the rename stays on one volume and replaces it in one step.
+        std::wstring target = FullPath(Wide(name));
+        std::wstring temporary = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+        platform::UniqueHandleK file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.get() == INVALID_HANDLE_VALUE) {
+            file.release();
+            error = ErrorWords(GetLastError());
+            return false;
+        }
+        DWORD wrote = 0;
+        bool ok = (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                               &wrote, nullptr) &&
+                                     wrote == bytes.size())) &&
+                  FlushFileBuffers(file.get());
+        DWORD lastError = GetLastError();
+        file.reset();
+        if (ok && MoveFileExW(temporary.c_str(), target.c_str(),
+                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        if (ok) lastError = GetLastError();
+        DeleteFileW(temporary.c_str());
+        error = ErrorWords(lastError);
+        return false;
+    }
+
+private:
+    static constexpr LONGLONG kMaxScriptBytes = 64ll << 20;
+
+    // A console is read as wide characters and kept as UTF-8; a pipe or file as its bytes.
+    bool ReadMore() {
+        HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+        if (input == nullptr || input == INVALID_HANDLE_VALUE) return false;
+        DWORD mode = 0;
+        if (GetConsoleMode(input, &mode)) {
+            wchar_t chunk[1024];
+            DWORD got = 0;
+            if (!ReadConsoleW(input, chunk, 1024, &got, nullptr) || got == 0) return false;
+            std::wstring_view text(chunk, got);
+            // Ctrl+Z at the start of a line ends the input, as it does for other console programs.
+            if (!text.empty() && text[0] == L'\x1A') return false;
+            pending_ += Utf8(text);
+            return true;
+        }
+        char chunk[4096];
+        DWORD got = 0;
+        if (!::ReadFile(input, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+        pending_.append(chunk, got);
+        return true;
+    }
+
+    runner::HostOptions host_;
+    std::string pending_;
+    bool inputEnded_ = false;
+};
+
+int Run(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
+    runner::ParsedOptions parsed = runner::ParseOptions(arguments);
+    if (!parsed.options) {
+        WriteStream(STD_ERROR_HANDLE, "hllapi-run: " + parsed.error + "\n" + runner::UsageText());
+        return runner::kExitUsage;
+    }
+    const runner::Options& options = *parsed.options;
+    if (options.help) {
+        WriteStream(STD_OUTPUT_HANDLE, runner::UsageText());
+        return runner::kExitPassed;
+    }
+
+    runner::HostOptions host;
+    host.hostExe = runner::HostBesideThisProgram();
+    if (!options.library.empty()) host.library = FullPath(Wide(options.library));
+    host.startTimeoutMs = options.timeoutMs;
+    host.screenDeadlineMs = 1000;
+    Win32RunnerSystem system(host);
+    runner::SteadyClock clock;
+    platform::Win32CodePage codePage;
+    return options.standardInput ? runner::RunStandardInput(options, system, clock, codePage)
+                                 : runner::RunScripts(options, system, clock, codePage);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    hllapi::RemoveCurrentDirectoryFromDllSearch();
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        WriteStream(STD_ERROR_HANDLE, std::string("hllapi-run: ") + e.what() + "\n");
+    } catch (...) {
+        WriteStream(STD_ERROR_HANDLE, "hllapi-run: an unexpected error\n");
+    }
+    return runner::kExitFailed;
+}

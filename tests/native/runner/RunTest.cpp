@@ -1,0 +1,318 @@
+// The run over a fake system and fake hosts: nothing is called before every script parsed and
+// the library loaded; each script gets a fresh host, so a crash skips only the rest of its own
+// script; the exit status; quiet; JUnit written once or named as failed; standard input.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runner/Run.h"
+
+namespace {
+
+using script::CallOutcome;
+using script::CallRequest;
+using script::CallResult;
+
+// Bytes are their own ANSI code.
+class Latin1 final : public platform::CodePage {
+public:
+    std::string ToAnsi(std::wstring_view text) const override {
+        std::string out;
+        for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
+        return out;
+    }
+    std::wstring FromAnsi(std::string_view bytes) const override {
+        std::wstring out;
+        for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+        return out;
+    }
+};
+
+class FakeClock final : public script::Clock {
+public:
+    std::int64_t NowMs() override { return now_; }
+    void SleepMs(std::int32_t ms) override { now_ += ms; }
+
+private:
+    std::int64_t now_ = 0;
+};
+
+struct Logged {
+    int host;
+    std::int32_t function;
+};
+
+// A session that is always connected: Copy PS gives a screen with "Welcome", Query Cursor 656,
+// function 900 crashes its host, function 901 hangs.
+class FakeHost final : public script::CallPort {
+public:
+    FakeHost(int number, std::vector<Logged>& log) : number_(number), log_(log) {}
+    CallResult Call(const CallRequest& request, std::int32_t) override {
+        CallResult result;
+        if (dead_) {
+            result.outcome = CallOutcome::LostHost;
+            return result;
+        }
+        log_.push_back({number_, request.function});
+        result.buffer = request.buffer;
+        result.length = request.length;
+        result.position = 0;
+        result.outcome = CallOutcome::Done;
+        if (request.function == 5) {
+            std::string screen = "Welcome to the fake host";
+            screen.resize(1920, ' ');
+            result.buffer.replace(0, screen.size(), screen);
+        } else if (request.function == 7) {
+            result.length = 656;
+        } else if (request.function == 900) {
+            dead_ = true;
+            result.outcome = CallOutcome::Crash;
+            result.exceptionCode = 0xC0000005;
+            result.detail = "access violation writing 0x00000000";
+        } else if (request.function == 901) {
+            dead_ = true;
+            result.outcome = CallOutcome::Timeout;
+            result.detail = "no answer within 100 ms";
+        }
+        return result;
+    }
+
+private:
+    int number_;
+    std::vector<Logged>& log_;
+    bool dead_ = false;
+};
+
+class FakeSystem final : public runner::RunnerSystem {
+public:
+    std::map<std::string, std::string> files;
+    std::deque<bool> startFails;  // per start, in order; a start past the list succeeds
+    std::deque<std::string> input;
+    bool junitFails = false;
+    std::map<std::string, std::string> written;
+    std::vector<Logged> calls;
+    int starts = 0;
+    std::string out, err;
+
+    bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
+        auto found = files.find(name);
+        if (found == files.end()) {
+            error = "no such file";
+            return false;
+        }
+        bytes = found->second;
+        return true;
+    }
+    std::unique_ptr<script::CallPort> StartHost(std::string& failure) override {
+        ++starts;
+        bool fails = !startFails.empty() && startFails.front();
+        if (!startFails.empty()) startFails.pop_front();
+        if (fails) {
+            failure = "library not found: C:\\nowhere\\whllapi.dll";
+            return nullptr;
+        }
+        return std::make_unique<FakeHost>(starts, calls);
+    }
+    bool ReadInputLine(std::string& line) override {
+        if (input.empty()) return false;
+        line = input.front();
+        input.pop_front();
+        return true;
+    }
+    void Out(std::string_view text) override { out += text; }
+    void Err(std::string_view text) override { err += text; }
+    bool WriteWholeFile(const std::string& name, const std::string& bytes, std::string& error) override {
+        if (junitFails) {
+            error = "access denied";
+            return false;
+        }
+        written[name] = bytes;
+        return true;
+    }
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool HasLineStarting(const std::string& text, const std::string& prefix) {
+    for (const std::string& line : Lines(text)) {
+        if (line.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+class Run : public ::testing::Test {
+protected:
+    int RunScripts(std::vector<std::string> scripts) {
+        options.scripts = std::move(scripts);
+        return runner::RunScripts(options, system, clock, codePage);
+    }
+    int RunInput(std::deque<std::string> lines) {
+        options.standardInput = true;
+        system.input = std::move(lines);
+        return runner::RunStandardInput(options, system, clock, codePage);
+    }
+    std::string Summary() const {
+        auto lines = Lines(system.out);
+        return lines.empty() ? "" : lines.back();
+    }
+    runner::Options options;
+    FakeSystem system;
+    FakeClock clock;
+    Latin1 codePage;
+};
+
+constexpr const char* kGood = "connect A -> rc 0\ncopyps -> rc 0 has \"Welcome\"\nquerycursor -> length 656\n";
+
+TEST_F(Run, EveryLinePassingExitsZeroWithTheSummaryLast) {
+    system.files["a.hls"] = kGood;
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitPassed) << system.out << system.err;
+    EXPECT_EQ(Summary(), "3 passed, 0 failed");
+    EXPECT_TRUE(HasLineStarting(system.out, "a.hls:1: ok")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "a.hls:3: ok")) << system.out;
+    EXPECT_EQ(system.calls.size(), 3u);
+    EXPECT_TRUE(system.err.empty()) << system.err;
+}
+
+TEST_F(Run, AMissingOrBrokenScriptAnywhereMeansNoHostAndNoCall) {
+    system.files["a.hls"] = kGood;
+    system.files["broken.hls"] = "connect A -> rc 0\ncopyps -> rc\n";
+    struct Case {
+        std::vector<std::string> scripts;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"a.hls", "missing.hls"}, "hllapi-run: cannot read missing.hls: no such file"},
+        {{"a.hls", "broken.hls"}, "broken.hls:2:"},
+        {{"broken.hls", "missing.hls", "a.hls"}, "cannot read missing.hls"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        system.err.clear();
+        system.out.clear();
+        EXPECT_EQ(RunScripts(c.scripts), runner::kExitUsage);
+        EXPECT_NE(system.err.find(c.error), std::string::npos) << system.err;
+        EXPECT_EQ(system.starts, 0);
+        EXPECT_TRUE(system.calls.empty());
+        EXPECT_TRUE(system.out.empty()) << system.out;
+    }
+}
+
+TEST_F(Run, ALibraryThatCannotBeUsedExitsThreeBeforeAnyLine) {
+    system.files["a.hls"] = kGood;
+    system.startFails = {true};
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitLibrary);
+    EXPECT_EQ(system.err, "hllapi-run: library not found: C:\\nowhere\\whllapi.dll\n");
+    EXPECT_TRUE(system.out.empty());
+    EXPECT_TRUE(system.calls.empty());
+}
+
+TEST_F(Run, EachScriptRunsInAFreshHostAndACrashSkipsOnlyTheRestOfItsOwn) {
+    system.files["a.hls"] = kGood;
+    system.files["crash.hls"] = "connect A -> rc 0\ncall 900\ncopyps -> rc 0\nquerycursor\n";
+    system.files["hang.hls"] = "call 901\ncopyps\n";
+    EXPECT_EQ(RunScripts({"a.hls", "crash.hls", "hang.hls", "a.hls"}), runner::kExitFailed);
+    EXPECT_EQ(system.starts, 4);
+    std::vector<int> hosts;
+    for (const Logged& call : system.calls) hosts.push_back(call.host);
+    EXPECT_EQ(hosts, (std::vector<int>{1, 1, 1, 2, 2, 3, 4, 4, 4}));
+    EXPECT_TRUE(HasLineStarting(system.out, "crash.hls:2: CRASH")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "crash.hls:3: skip")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "crash.hls:4: skip")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "hang.hls:1: TIMEOUT")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "hang.hls:2: skip")) << system.out;
+    EXPECT_EQ(Summary(), "7 passed, 2 failed, 3 skipped");
+}
+
+TEST_F(Run, AHostThatCannotBeStartedForALaterScriptSkipsItAndExitsThree) {
+    system.files["a.hls"] = kGood;
+    system.startFails = {false, true, false};
+    EXPECT_EQ(RunScripts({"a.hls", "a.hls", "a.hls"}), runner::kExitLibrary);
+    EXPECT_NE(system.err.find("hllapi-run: a.hls: library not found"), std::string::npos) << system.err;
+    EXPECT_EQ(system.calls.size(), 6u);
+    EXPECT_EQ(Summary(), "6 passed, 0 failed, 3 skipped");
+}
+
+TEST_F(Run, QuietPrintsOnlyWhatDidNotPassAndTheSummary) {
+    system.files["a.hls"] = "connect A -> rc 0\nquerycursor -> length 1\ncopyps -> rc 0\n";
+    options.quiet = true;
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitFailed);
+    std::vector<std::string> lines = Lines(system.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front().rfind("a.hls:2: FAIL", 0), 0u) << system.out;
+    EXPECT_FALSE(HasLineStarting(system.out, "a.hls:1:"));
+    EXPECT_FALSE(HasLineStarting(system.out, "a.hls:3:"));
+    EXPECT_EQ(lines.back(), "2 passed, 1 failed");
+}
+
+TEST_F(Run, ShowScreenPutsTheCopiedScreenUnderAPassingCopy) {
+    system.files["a.hls"] = kGood;
+    options.showScreen = true;
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitPassed);
+    std::vector<std::string> lines = Lines(system.out);
+    std::size_t copy = 0;
+    while (copy < lines.size() && lines[copy].rfind("a.hls:2:", 0) != 0) ++copy;
+    ASSERT_LT(copy + 1, lines.size()) << system.out;
+    EXPECT_NE(lines[copy + 1].find("Welcome to the fake host"), std::string::npos) << system.out;
+}
+
+TEST_F(Run, TheJUnitFileIsWrittenOnceOrTheFailureIsNamed) {
+    system.files["a.hls"] = kGood;
+    options.junit = "out.xml";
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitPassed);
+    ASSERT_EQ(system.written.size(), 1u);
+    EXPECT_NE(system.written["out.xml"].find("a.hls"), std::string::npos);
+
+    system.junitFails = true;
+    system.err.clear();
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitUsage);
+    EXPECT_EQ(system.err, "hllapi-run: cannot write out.xml: access denied\n");
+
+    system.files["f.hls"] = "querycursor -> length 1\n";
+    EXPECT_EQ(RunScripts({"f.hls"}), runner::kExitFailed) << "a failed line stays the reason";
+}
+
+TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "# a comment", "", "frobnicate", "querycursor -> length 656"}),
+              runner::kExitFailed);
+    EXPECT_TRUE(HasLineStarting(system.out, "-:1: ok")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "-:5: ok")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.err, "-:4:")) << system.err;
+    EXPECT_EQ(Summary(), "2 passed, 0 failed");
+    EXPECT_EQ(system.starts, 1);
+}
+
+TEST_F(Run, StandardInputStartsAFreshHostAfterACrash) {
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "call 900", "connect A -> rc 0"}), runner::kExitFailed);
+    EXPECT_EQ(system.starts, 2);
+    EXPECT_TRUE(HasLineStarting(system.out, "-:2: CRASH")) << system.out;
+    EXPECT_TRUE(HasLineStarting(system.out, "-:3: ok")) << system.out;
+    EXPECT_NE(system.err.find("starts a fresh one"), std::string::npos);
+    EXPECT_EQ(Summary(), "2 passed, 1 failed");
+}
+
+TEST_F(Run, StandardInputPassingThroughoutExitsZero) {
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "copyps -> has \"Welcome\""}), runner::kExitPassed);
+    EXPECT_EQ(Summary(), "2 passed, 0 failed");
+}
+
+TEST_F(Run, StandardInputWithAnUnusableLibraryExitsThree) {
+    system.startFails = {true};
+    EXPECT_EQ(RunInput({"connect A -> rc 0"}), runner::kExitLibrary);
+    EXPECT_TRUE(system.out.empty());
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// Starts hllapi-run.exe from outside as a CI job would, and gives back its exit status and both
+// output streams; scripts for it are written into a folder of the test's own.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace runner_test {
+
+struct Run {
+    DWORD exitCode = 0xFFFFFFFF;  // 0xFFFFFFFF when it did not end within the limit
+    std::string out;
+    std::string err;
+};
+
+// Runs exe with the arguments (each quoted) in folder, standard input from input; waits at most
+// limitMs and ends it after that.
+Run RunProgram(const std::wstring& exe, const std::vector<std::wstring>& arguments,
+               const std::wstring& folder, const std::string& input = "", DWORD limitMs = 60000);
+
+// A fresh, empty folder under the test's own folder.
+std::wstring FreshFolder(const std::wstring& name);
+
+void WriteTextFile(const std::wstring& path, const std::string& text);
+std::string ReadTextFile(const std::wstring& path);
+bool FileExists(const std::wstring& path);
+
+// The lines of text, without line ends.
+std::vector<std::string> Lines(const std::string& text);
+
+// The calls logged by a fixture through HC_FIXTURE_LOG, one line each.
+std::vector<std::string> LoggedCalls(const std::wstring& log);
+
+}  // namespace runner_test
