@@ -1,0 +1,185 @@
+// trace.ini is outside input: every line is checked and a bad one is only described, so a typo
+// in it can never stop the calls.
+#include "emulators/trace/TraceSettings.h"
+
+#include <algorithm>
+
+namespace trace {
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+    const char* blanks = " \t";
+    std::size_t start = text.find_first_not_of(blanks);
+    if (start == std::string_view::npos) return {};
+    std::size_t end = text.find_last_not_of(blanks);
+    return text.substr(start, end - start + 1);
+}
+
+std::string Lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Well-formed UTF-8 without a zero byte: no overlong forms, surrogates or values past U+10FFFF.
+bool IsUtf8Text(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto b = static_cast<unsigned char>(text[i]);
+        if (b == 0) return false;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t extra = 0;
+        std::uint32_t value = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            extra = 1;
+            value = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            extra = 2;
+            value = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            extra = 3;
+            value = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + extra >= text.size()) return false;
+        for (std::size_t k = 1; k <= extra; ++k) {
+            auto c = static_cast<unsigned char>(text[i + k]);
+            if ((c & 0xC0) != 0x80) return false;
+            value = (value << 6) | (c & 0x3F);
+        }
+        if ((extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000) ||
+            (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+            return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool StartsWithSeparator(std::string_view path) {
+    return !path.empty() && (path[0] == '\\' || path[0] == '/');
+}
+
+bool HasDrive(std::string_view path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
+// A path in trace.ini that is neither full nor plainly below the ini's folder ("\x", "C:x")
+// would depend on the current drive or folder.
+bool IsBelowFolder(std::string_view path) {
+    return !StartsWithSeparator(path) && !HasDrive(path);
+}
+
+std::string LineProblem(std::size_t line, std::string_view what) {
+    return std::string(kIniName) + " line " + std::to_string(line) + ": " + std::string(what);
+}
+
+}  // namespace
+
+Ini ReadIni(std::string_view bytes) {
+    Ini ini;
+    if (bytes.size() > kMostIniBytes) {
+        bytes = bytes.substr(0, kMostIniBytes);
+        ini.problems.push_back(std::string(kIniName) + ": only its first " +
+                               std::to_string(kMostIniBytes) + " bytes are read");
+    }
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    std::size_t lineNumber = 0;
+    while (!bytes.empty()) {
+        ++lineNumber;
+        std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (!IsUtf8Text(line)) {
+            ini.problems.push_back(LineProblem(lineNumber, "not UTF-8 text; left out"));
+            continue;
+        }
+        line = Trim(line);
+        if (line.empty() || line[0] == '#' || line[0] == ';') continue;
+        std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            ini.problems.push_back(LineProblem(lineNumber, "expected key=value; left out"));
+            continue;
+        }
+        std::string key = Lower(Trim(line.substr(0, equals)));
+        std::string_view value = Trim(line.substr(equals + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+            value = Trim(value.substr(1, value.size() - 2));
+        }
+        if (key != "target" && key != "log") {
+            ini.problems.push_back(
+                LineProblem(lineNumber, "unknown key '" + key + "' (target or log); left out"));
+            continue;
+        }
+        if (value.empty()) {
+            ini.problems.push_back(LineProblem(lineNumber, key + " has no value; left out"));
+            continue;
+        }
+        if (!IsFullPath(value) && !IsBelowFolder(value)) {
+            ini.problems.push_back(LineProblem(
+                lineNumber, key + " is neither a full path nor one below this folder; left out"));
+            continue;
+        }
+        (key == "target" ? ini.target : ini.log) = std::string(value);
+    }
+    return ini;
+}
+
+bool IsFullPath(std::string_view path) {
+    if (path.size() >= 3 && HasDrive(path) && (path[2] == '\\' || path[2] == '/')) return true;
+    return path.size() >= 3 && StartsWithSeparator(path) && (path[1] == '\\' || path[1] == '/') &&
+           !StartsWithSeparator(path.substr(2));
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string path(folder);
+    if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+    path += name;
+    return path;
+}
+
+Settings Resolve(const Sources& sources) {
+    Settings settings;
+    const std::string iniPath = JoinPath(sources.libraryFolder, kIniName);
+    auto fromIni = [&](const std::optional<std::string> Ini::*field) -> std::optional<std::string> {
+        if (!sources.ini || !((*sources.ini).*field)) return std::nullopt;
+        const std::string& value = *((*sources.ini).*field);
+        return IsFullPath(value) ? value : JoinPath(sources.libraryFolder, value);
+    };
+
+    if (sources.targetVariable && !sources.targetVariable->empty()) {
+        if (IsFullPath(*sources.targetVariable)) {
+            settings.target = *sources.targetVariable;
+        } else {
+            settings.targetProblem = std::string(kTargetVariable) + " is not a full path (" +
+                                     *sources.targetVariable +
+                                     "); the current folder is never searched";
+        }
+    } else if (std::optional<std::string> target = fromIni(&Ini::target)) {
+        settings.target = *target;
+    } else {
+        settings.targetProblem = std::string("no target library: set ") + kTargetVariable +
+                                 " or target= in " + iniPath;
+    }
+
+    if (sources.logVariable && !sources.logVariable->empty()) {
+        settings.log = *sources.logVariable;
+    } else if (std::optional<std::string> log = fromIni(&Ini::log)) {
+        settings.log = *log;
+    } else {
+        settings.log = JoinPath(sources.tempFolder,
+                                "hllapi-trace-" + std::to_string(sources.processId) + ".hls");
+    }
+    return settings;
+}
+
+}  // namespace trace

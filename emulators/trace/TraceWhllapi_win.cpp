@@ -1,0 +1,343 @@
+// whllapi.dll of the trace: loads the real library, hands it every call with the caller's own
+// arguments, and appends what each call sent and got to the trace file as a script line.
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+#include "emulators/trace/TraceLine.h"
+#include "emulators/trace/TraceSettings.h"
+#include "hllapi/Codes.h"
+#include "hllapi/Dispatch.h"
+#include "hllapi/Win32Binding_win.h"
+#include "platform/ModulePath_win.h"
+
+static_assert(std::is_same_v<int, std::int32_t>, "WinHLLAPI passes 32-bit ints");
+
+namespace {
+
+namespace rc = hllapi::rc;
+
+using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+HMODULE g_self = nullptr;
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                            nullptr, nullptr);
+    }
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    }
+    return out;
+}
+
+void Debug(const std::string& text) {
+    OutputDebugStringW(Wide("hllapi trace: " + text + "\n").c_str());
+}
+
+std::optional<std::string> Variable(const char* name) {
+    std::wstring wideName = Wide(name);
+    DWORD n = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    DWORD got = GetEnvironmentVariableW(wideName.c_str(), value.data(), n);
+    if (got == 0 || got >= n) return std::nullopt;
+    value.resize(got);
+    return Utf8(value);
+}
+
+std::optional<std::string> ReadSmallFile(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    // One byte more than is read, so ReadIni can say that the rest was left out.
+    std::string bytes(trace::kMostIniBytes + 1, '\0');
+    std::size_t have = 0;
+    DWORD got = 0;
+    while (have < bytes.size() &&
+           ReadFile(file, bytes.data() + have, static_cast<DWORD>(bytes.size() - have), &got,
+                    nullptr) &&
+           got > 0) {
+        have += got;
+    }
+    CloseHandle(file);
+    bytes.resize(have);
+    return bytes;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    return full;
+}
+
+// The long form of a path that exists, so "C:\PROGRA~1\x.dll" and "C:\Program Files\x.dll"
+// compare equal; the path as it is otherwise.
+std::wstring LongPath(const std::wstring& path) {
+    DWORD n = GetLongPathNameW(path.c_str(), nullptr, 0);
+    if (n == 0) return path;
+    std::wstring full(n, L'\0');
+    DWORD got = GetLongPathNameW(path.c_str(), full.data(), n);
+    if (got == 0 || got >= n) return path;
+    full.resize(got);
+    return full;
+}
+
+bool SameFileName(const std::wstring& a, const std::wstring& b) {
+    std::wstring left = LongPath(FullPath(a)), right = LongPath(FullPath(b));
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool Readable(const MEMORY_BASIC_INFORMATION& region) {
+    const DWORD readable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                           PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    return region.State == MEM_COMMIT && (region.Protect & readable) &&
+           !(region.Protect & (PAGE_GUARD | PAGE_NOACCESS));
+}
+
+// Up to count bytes from data, stopping where the memory stops being readable: a caller that
+// gave a shorter buffer than its length says may fault in its library, never in the trace.
+std::string CopyOfBytes(const char* data, std::int32_t count) {
+    std::string bytes;
+    if (!data || count <= 0) return bytes;
+    const char* at = data;
+    std::size_t left = static_cast<std::size_t>(count);
+    while (left > 0) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(at, &region, sizeof region) != sizeof region || !Readable(region)) break;
+        const char* regionEnd = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        std::size_t take = static_cast<std::size_t>(regionEnd - at);
+        if (take > left) take = left;
+        bytes.append(at, take);
+        at += take;
+        left -= take;
+    }
+    return bytes;
+}
+
+std::string WallTime() {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
+
+std::int64_t Ticks() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+std::int64_t Microseconds(std::int64_t ticks) {
+    static const std::int64_t perSecond = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    return ticks * 1000000 / perSecond;
+}
+
+class Tracer {
+public:
+    Tracer() {
+        const std::wstring selfPath = platform::ModulePath(g_self);
+        trace::Sources sources;
+        sources.targetVariable = Variable(trace::kTargetVariable);
+        sources.logVariable = Variable(trace::kLogVariable);
+        sources.libraryFolder = Utf8(platform::FolderOf(selfPath));
+        sources.processId = GetCurrentProcessId();
+        wchar_t temp[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+        if (n > 0 && n <= MAX_PATH) sources.tempFolder = Utf8(std::wstring(temp, n));
+        const std::string iniPath = trace::JoinPath(sources.libraryFolder, trace::kIniName);
+        if (std::optional<std::string> bytes = ReadSmallFile(Wide(iniPath))) {
+            sources.ini = trace::ReadIni(*bytes);
+            for (const std::string& problem : sources.ini->problems) Debug(problem);
+        }
+        const trace::Settings settings = trace::Resolve(sources);
+
+        OpenLog(settings.log);
+        std::string problem = settings.target.empty() ? settings.targetProblem
+                                                      : LoadTarget(Wide(settings.target), selfPath);
+        std::string who = "process " + std::to_string(GetCurrentProcessId()) + " " +
+                          Utf8(platform::ModulePath(nullptr));
+        if (problem.empty()) {
+            Write(trace::CommentLine(who + ", target " + settings.target));
+        } else {
+            Debug(problem + "; every call returns 9");
+            Write(trace::CommentLine(who + ": every call returns 9: " + problem));
+        }
+    }
+
+    int Call(int* function, char* data, int* length, int* position) {
+        trace::CallRecord record;
+        bool recording = false;
+        int result = 0;
+        bool called = false;
+        std::int64_t ticks = 0;
+        const int code = hllapi::Guarded(function, position, [&](std::int32_t number) {
+            recording = Before(record, number, data, length, *position);
+            if (!target_) return rc::kSystemError;
+            const std::int64_t start = Ticks();
+            result = target_(function, data, length, position);
+            ticks = Ticks() - start;
+            called = true;
+            return *position;
+        });
+        if (recording) After(record, data, length, *position, called ? result : code, ticks);
+        return called ? result : code;
+    }
+
+private:
+    void OpenLog(const std::string& path) {
+        // Appending, shared: several processes may trace into one file, and a reader may watch
+        // it grow; each line goes out in one write, so lines never mix.
+        log_ = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (log_ == INVALID_HANDLE_VALUE) {
+            Debug("cannot open the trace file " + path + " (error " +
+                  std::to_string(GetLastError()) + "); calls pass through untraced");
+        }
+    }
+
+    // "" when the target is loaded, else why not.
+    std::string LoadTarget(const std::wstring& path, const std::wstring& selfPath) {
+        const std::string name = Utf8(path);
+        const char* self = " is this trace library itself";
+        if (SameFileName(path, selfPath)) return "target " + name + self;
+        hllapi::LoadResult loaded = hllapi::Win32LibraryLoader::AtPath(path).Load();
+        switch (loaded.failure) {
+            case hllapi::CallFailure::None:
+                break;
+            case hllapi::CallFailure::LibraryNotFound:
+                return "target " + name + " not found";
+            case hllapi::CallFailure::LoadFailure:
+                return "target " + name + " failed to load (error " +
+                       std::to_string(GetLastError()) + ")";
+            case hllapi::CallFailure::EntryPointNotFound:
+                return "target " + name + " has no WinHLLAPI";
+        }
+        HMODULE module = GetModuleHandleW(loaded.path.c_str());
+        if (module == g_self) return "target " + name + self;
+        FARPROC proc = module ? GetProcAddress(module, "WinHLLAPI") : nullptr;
+        if (!proc) return "target " + name + " has no WinHLLAPI";
+        target_ = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(proc));
+        // The loader's entry point holds the module: kept for the life of the process.
+        keep_ = std::move(loaded.entry);
+        return {};
+    }
+
+    bool Before(trace::CallRecord& record, std::int32_t function, const char* data,
+                const int* length, std::int32_t position) noexcept {
+        if (log_ == INVALID_HANDLE_VALUE) return false;
+        try {
+            record.function = function;
+            record.nullData = data == nullptr;
+            record.nullLength = length == nullptr;
+            record.length = length ? *length : 0;
+            record.position = position;
+            const trace::BufferExtents extents = trace::ExtentsOf(function, record.length);
+            record.sent = CopyOfBytes(data, extents.sent);
+            record.before = CopyOfBytes(data, extents.watched);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+    void After(trace::CallRecord& record, const char* data, const int* length,
+               std::int32_t returnCode, int result, std::int64_t ticks) noexcept {
+        try {
+            record.returnCode = returnCode;
+            record.lengthAfter = length ? *length : 0;
+            record.result = result;
+            record.after = CopyOfBytes(data, static_cast<std::int32_t>(record.before.size()));
+            trace::Stamp stamp{WallTime(), GetCurrentThreadId(), Microseconds(ticks)};
+            Write(trace::TraceLine(record, stamp));
+        } catch (...) {
+            Debug("a call could not be recorded");
+        }
+    }
+
+    void Write(const std::string& line) {
+        if (log_ == INVALID_HANDLE_VALUE) return;
+        // One write per line, under the lock: a line is whole in the file, and in the system's
+        // hands, before the call returns, so a caller that crashes next loses nothing.
+        std::lock_guard<std::mutex> guard(writeLock_);
+        const char* at = line.data();
+        std::size_t left = line.size();
+        while (left > 0) {
+            DWORD wrote = 0;
+            if (!WriteFile(log_, at, static_cast<DWORD>(left), &wrote, nullptr) || wrote == 0) {
+                Debug("writing the trace failed (error " + std::to_string(GetLastError()) + ")");
+                return;
+            }
+            at += wrote;
+            left -= wrote;
+        }
+    }
+
+    HANDLE log_ = INVALID_HANDLE_VALUE;
+    std::mutex writeLock_;
+    WinHllapiFn target_ = nullptr;
+    std::unique_ptr<hllapi::EntryPoint> keep_;
+};
+
+// Made on the first call, outside the loader lock, and never destroyed: the target stays loaded
+// until the process ends.
+Tracer* TheTracer() noexcept {
+    static Tracer* tracer = [] () noexcept -> Tracer* {
+        try {
+            return new Tracer();
+        } catch (...) {
+            return nullptr;
+        }
+    }();
+    return tracer;
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_ATTACH) g_self = instance;
+    return TRUE;
+}
+
+int __stdcall WinHLLAPI(int* function, char* data, int* length, int* position) {
+    Tracer* tracer = TheTracer();
+    if (!tracer) {
+        return hllapi::Guarded(function, position, [](std::int32_t) { return rc::kSystemError; });
+    }
+    return tracer->Call(function, data, length, position);
+}
+
+}  // extern "C"

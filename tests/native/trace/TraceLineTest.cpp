@@ -1,0 +1,161 @@
+// What the trace reads of each call's buffer, and the line it writes: a line that replays as
+// the call it records, with the results it saw and a comment of when, where and how long.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "emulators/trace/TraceLine.h"
+#include "hllapi/Functions.h"
+#include "script/Parser.h"
+#include "tests/native/support/Fakes.h"
+
+namespace {
+
+using trace::CallRecord;
+using trace::TraceLine;
+
+TEST(TraceExtentsTest, ReadsWhatTheRowSaysTheLibraryReadsAndWatchesWhatItMayWrite) {
+    struct Case {
+        std::int32_t function;
+        std::int32_t length;
+        std::int32_t sent;
+        std::int32_t watched;
+    };
+    const Case cases[] = {
+        {hllapi::fn::kConnect, 1, 1, 0},
+        {hllapi::fn::kDisconnect, 1, 1, 0},
+        {hllapi::fn::kSendKey, 15, 15, 0},
+        {hllapi::fn::kSendKey, -4, 0, 0},
+        {hllapi::fn::kCopyPresentationSpace, 0, 0, hllapi::kLargestPresentationSpace},
+        {hllapi::fn::kCopyPresentationSpace, 100, 0, hllapi::kLargestPresentationSpace},
+        {hllapi::fn::kSearchPresentationSpace, 5, 5, 0},
+        {hllapi::fn::kQueryCursorLocation, 0, 0, 0},
+        {hllapi::fn::kQueryCursorLocation, 50, 0, 0},
+        {hllapi::fn::kCopyStringToPresentationSpace, 3, 3, 0},
+        {hllapi::fn::kSetCursor, 9, 0, 0},
+        // Outside the table the length argument is all the caller vouched for.
+        {99, 18, 18, 18},
+        {99, 0, 0, 0},
+        {99, -1, 0, 0},
+        {99, 1 << 30, 65535, 65535},
+        {hllapi::fn::kSendKey, 1 << 30, 65535, 0},
+    };
+    for (const Case& c : cases) {
+        trace::BufferExtents extents = trace::ExtentsOf(c.function, c.length);
+        EXPECT_EQ(extents.sent, c.sent) << c.function << " length " << c.length;
+        EXPECT_EQ(extents.watched, c.watched) << c.function << " length " << c.length;
+    }
+}
+
+TEST(TraceExtentsTest, ChangedPrefixEndsAtTheLastChangedByte) {
+    struct Case {
+        std::string before, after, changed;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"aaaa", "aaaa", ""},
+        {"aaaa", "baaa", "b"},
+        {"aaaa", "aaab", "aaab"},
+        {"aaaa", "abba", "abb"},
+        {std::string(4, '\0'), std::string("W\0\0\0", 4), "W"},
+        {"ab", "abc", ""},  // only the bytes copied both times are compared
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trace::ChangedPrefix(c.before, c.after), c.changed)
+            << testing::PrintToString(c.before) << " -> " << testing::PrintToString(c.after);
+    }
+}
+
+script::Statement ParseOne(const std::string& text) {
+    testing_support::FakeCodePage codePage;
+    script::ParseResult parsed = script::ParseScript("trace.hls", text, codePage);
+    EXPECT_FALSE(parsed.error) << text << (parsed.error ? parsed.error->Text() : "");
+    EXPECT_EQ(parsed.script.statements.size(), 1u);
+    return parsed.script.statements.empty() ? script::Statement{} : parsed.script.statements[0];
+}
+
+const trace::Stamp kStamp{"2025-03-01 14:02:11.271", 4711, 35};
+
+CallRecord CopyPs(std::string before, std::string after) {
+    CallRecord record;
+    record.function = hllapi::fn::kCopyPresentationSpace;
+    record.before = std::move(before);
+    record.after = std::move(after);
+    return record;
+}
+
+TEST(TraceLineTest, ACopyOfTheScreenRecordsTheBytesItWrote) {
+    std::string screen(hllapi::kLargestPresentationSpace, '\0');
+    std::string written = screen;
+    written.replace(0, 7, "Welcome");
+    written.replace(1900, 5, "READY");
+    const std::string line = TraceLine(CopyPs(screen, written), kStamp);
+    EXPECT_TRUE(line.starts_with("copyps -> rc 0 length 0 data \"Welcome\\0")) << line;
+    EXPECT_TRUE(line.ends_with("READY\"  # 2025-03-01 14:02:11.271 thread 4711 35 us\r\n")) << line;
+
+    script::Statement statement = ParseOne(line);
+    EXPECT_EQ(statement.call.function, hllapi::fn::kCopyPresentationSpace);
+    EXPECT_EQ(statement.call.buffer, 4000);
+    ASSERT_EQ(statement.expectations.size(), 3u);
+    EXPECT_EQ(statement.expectations[2].bytes, written.substr(0, 1905));
+}
+
+TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
+    struct Case {
+        CallRecord record;
+        const char* starts;
+    };
+    auto record = [](std::int32_t function, std::string sent, std::int32_t length,
+                     std::int32_t position, std::int32_t rc, std::int32_t lengthAfter) {
+        CallRecord r;
+        r.function = function;
+        r.sent = std::move(sent);
+        r.length = length;
+        r.position = position;
+        r.returnCode = rc;
+        r.result = rc;
+        r.lengthAfter = lengthAfter;
+        return r;
+    };
+    CallRecord nulls = record(hllapi::fn::kDisconnect, "", 0, 0, 0, 0);
+    nulls.nullData = nulls.nullLength = true;
+    CallRecord unknown = record(99, std::string("q\0", 2), 2, 0, 10, 2);
+    unknown.before = std::string("q\0", 2);
+    unknown.after = "qz";
+    CallRecord odd = record(hllapi::fn::kSetCursor, "", 0, 1860, 0, 0);
+    odd.result = 7;
+    const Case cases[] = {
+        {record(1, "A", 1, 0, 0, 1), "connect A -> rc 0 length 1  # "},
+        {record(3, "@E", 2, 0, 0, 2), "sendkey \"@E\" -> rc 0 length 2  # "},
+        {record(6, "READY", 5, 1, 24, 0), "search \"READY\" -> rc 24 length 0  # "},
+        {record(7, "", 0, 0, 0, 1862), "querycursor -> rc 0 length 1862  # "},
+        {record(15, "abc", 3, 9999, 7, 3), "copystring \"abc\" at 9999 -> rc 7 length 3  # "},
+        {nulls, "call 2 -> rc 0  # "},
+        {unknown, "call 99 data \"q\\0\" -> rc 10 length 2 data \"qz\"  # "},
+        {odd, "setcursor 1860 -> rc 0 length 0  # "},
+    };
+    for (const Case& c : cases) {
+        const std::string line = TraceLine(c.record, kStamp);
+        EXPECT_TRUE(line.starts_with(c.starts)) << line;
+        script::Statement statement = ParseOne(line);
+        EXPECT_EQ(statement.call.function, c.record.function) << line;
+        EXPECT_EQ(statement.call.data, c.record.sent) << line;
+        EXPECT_EQ(statement.call.position, c.record.position) << line;
+        EXPECT_EQ(statement.call.length, c.record.nullLength ? 0 : c.record.length) << line;
+    }
+    EXPECT_NE(TraceLine(nulls, kStamp).find("us, null data, null length\r\n"), std::string::npos);
+    EXPECT_NE(TraceLine(odd, kStamp).find("us, returned 7\r\n"), std::string::npos);
+}
+
+TEST(TraceLineTest, CommentLinesStayOneLine) {
+    EXPECT_EQ(trace::CommentLine("target C:\\x\\whllapi.dll not found"),
+              "# trace: target C:\\x\\whllapi.dll not found\r\n");
+    EXPECT_EQ(trace::CommentLine("a\r\nb\nc"), "# trace: a  b c\r\n");
+    testing_support::FakeCodePage codePage;
+    script::ParseResult parsed =
+        script::ParseScript("t.hls", trace::CommentLine("every call returns 9 -> \"x\""), codePage);
+    EXPECT_FALSE(parsed.error);
+    EXPECT_TRUE(parsed.script.statements.empty());
+}
+
+}  // namespace
