@@ -3,18 +3,12 @@
 
 #include <algorithm>
 
-#include "platform/Twips.h"
 
 namespace about {
 
 std::wstring VersionText(unsigned major, unsigned minor, unsigned revision) {
     return L"Version " + std::to_wstring(major) + L"." + std::to_wstring(minor) + L"." +
            std::to_wstring(revision);
-}
-
-PixelBox ToPixels(const TwipsBox& box, int dpi) {
-    return {platform::TwipsToPixels(box.left, dpi), platform::TwipsToPixels(box.top, dpi),
-            platform::TwipsToPixels(box.width, dpi), platform::TwipsToPixels(box.height, dpi)};
 }
 
 PixelBox ToPixels(const TwipsLine& line, int dpi) {

@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "platform/Twips.h"
+
 namespace about {
 
 inline const std::wstring AboutCaption = L"About RAVURO3270 DLL Sample App";
@@ -21,24 +23,14 @@ inline const std::wstring SysInfoCaption = L"&System Info...";
 // "Version major.minor.revision", each in decimal.
 std::wstring VersionText(unsigned major, unsigned minor, unsigned revision);
 
-// A control's place in twips, relative to the client area.
-struct TwipsBox {
-    int left, top, width, height;
-};
+// A control's place relative to the client area: in twips as designed, in pixels as shown.
+using TwipsBox = platform::Box;
+using PixelBox = platform::Box;
+using PixelSize = platform::Size;
 
 // A horizontal line from left to right (twips) at top, widthPx pixels thick at any DPI.
 struct TwipsLine {
     int left, top, right, widthPx;
-};
-
-struct PixelBox {
-    int left, top, width, height;
-    int Right() const { return left + width; }
-    int Bottom() const { return top + height; }
-};
-
-struct PixelSize {
-    int width, height;
 };
 
 namespace layout {
@@ -56,7 +48,7 @@ constexpr TwipsBox cmdOK{4245, 2625, 1260, 345};
 constexpr TwipsBox cmdSysInfo{4260, 3075, 1245, 345};
 }  // namespace layout
 
-PixelBox ToPixels(const TwipsBox& box, int dpi);
+using platform::ToPixels;
 PixelBox ToPixels(const TwipsLine& line, int dpi);
 
 // The client area every control needs at dpi: the furthest right and bottom edge of any.

@@ -6,6 +6,24 @@
 
 namespace about {
 
+namespace {
+
+// An open key, closed once on every way out of the lookup.
+class OpenedKey {
+public:
+    OpenedKey(Registry& registry, KeyHandle key) : registry_(registry), key_(key) {}
+    ~OpenedKey() { registry_.CloseKey(key_); }
+    OpenedKey(const OpenedKey&) = delete;
+    OpenedKey& operator=(const OpenedKey&) = delete;
+    KeyHandle get() const { return key_; }
+
+private:
+    Registry& registry_;
+    KeyHandle key_;
+};
+
+}  // namespace
+
 std::wstring DwordText(const unsigned char* bytes, std::size_t count) {
     static constexpr wchar_t digits[] = L"0123456789ABCDEF";
     std::wstring text;
@@ -35,19 +53,18 @@ KeyLookup SysInfoLauncher::LookUpKeyValue(RegistryRoot KeyRoot, std::string_view
         KeyVal.clear();
         return KeyLookup::NotRead;
     }
+    const OpenedKey opened(registry_, key);
     std::array<unsigned char, ValueBufferSize> buffer{};
     std::uint32_t size = static_cast<std::uint32_t>(buffer.size());
     std::uint32_t type = 0;
-    long status = registry_.QueryValue(key, SubKeyRef, &type, buffer.data(), &size);
+    long status = registry_.QueryValue(opened.get(), SubKeyRef, &type, buffer.data(), &size);
     // A value longer than the buffer fails with MoreData and is treated as not there; a size
     // beyond the buffer would mean the registry wrote past it, and is not trusted either.
     if (status != reg::Success || size > buffer.size()) {
-        registry_.CloseKey(key);
         KeyVal.clear();
         return KeyLookup::NotRead;
     }
     if (size == 0) {
-        registry_.CloseKey(key);
         KeyVal.clear();
         return KeyLookup::Fault;
     }
@@ -62,7 +79,6 @@ KeyLookup SysInfoLauncher::LookUpKeyValue(RegistryRoot KeyRoot, std::string_view
         // The zero rule is for strings: a DWORD's text is made from every byte it returned.
         KeyVal = DwordText(buffer.data(), n);
     }
-    registry_.CloseKey(key);
     return KeyLookup::Read;
 }
 

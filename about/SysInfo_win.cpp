@@ -6,6 +6,7 @@
 
 #include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
+#include "platform/UniqueHandle_win.h"
 
 namespace about {
 
@@ -78,8 +79,8 @@ bool Win32ProgramStarter::Start(const std::wstring& path) {
                         nullptr, &startup, &process)) {
         return false;
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    // Not waited for: the handles go at once.
+    platform::ProcessHandles started(process);
     return true;
 }
 

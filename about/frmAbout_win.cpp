@@ -2,20 +2,17 @@
 // time; its System Info button runs the launcher.
 #include "about/frmAbout_win.h"
 
+#include <utility>
 #include <vector>
 
 #include "about/AboutContent.h"
-#include "about/AboutDialog_win.h"
 #include "about/SysInfo_win.h"
 #include "platform/Dpi_win.h"
+#include "platform/ModulePath_win.h"
 
 namespace about {
 
 namespace {
-
-frmAbout* g_open = nullptr;      // the one open dialog
-frmAbout* g_creating = nullptr;  // a dialog whose window is being made, until it exists
-void (*g_closed)() = nullptr;
 
 constexpr DWORD DialogStyle =
     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | WS_CLIPCHILDREN;
@@ -37,12 +34,6 @@ std::vector<WORD> DialogTemplate() {
     return words;
 }
 
-std::wstring ExePath() {
-    std::vector<wchar_t> buffer(32768);
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    return std::wstring(buffer.data(), n < buffer.size() ? n : 0);
-}
-
 HICON ApplicationIcon() {
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_APP));
     return icon ? icon : LoadIconW(nullptr, IDI_APPLICATION);
@@ -52,7 +43,7 @@ HICON ApplicationIcon() {
 
 bool ReadOwnVersion(unsigned& major, unsigned& minor, unsigned& revision) {
     major = minor = revision = 0;
-    std::wstring path = ExePath();
+    std::wstring path = platform::ModulePath();
     if (path.empty()) return false;
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
@@ -73,39 +64,27 @@ bool ReadOwnVersion(unsigned& major, unsigned& minor, unsigned& revision) {
     return true;
 }
 
-HWND frmAbout::Create(HINSTANCE instance, HWND owner, frmAbout* form) {
+frmAbout::frmAbout(std::function<void()> closed) : closed_(std::move(closed)) {}
+
+// Destroyed here, while the brushes its labels are painted with are still there.
+frmAbout::~frmAbout() { Destroy(); }
+
+void frmAbout::Show(HWND owner) {
+    if (Open()) {
+        ShowWindow(Window(), SW_SHOW);
+        SetActiveWindow(Window());
+        return;
+    }
     std::vector<WORD> words = DialogTemplate();
-    g_creating = form;
-    HWND hwnd = CreateDialogIndirectParamW(
-        instance, reinterpret_cast<LPCDLGTEMPLATEW>(words.data()), owner, &frmAbout::DialogProc,
-        reinterpret_cast<LPARAM>(form));
-    // A window that was never made, or destroyed while being made, leaves the form to us.
-    if (!hwnd && g_creating == form) delete form;
-    g_creating = nullptr;
-    return hwnd;
+    if (!CreateDialogFrom(reinterpret_cast<const DLGTEMPLATE*>(words.data()), owner)) return;
+    ShowWindow(Window(), SW_SHOWNORMAL);
 }
 
-INT_PTR CALLBACK frmAbout::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* form = reinterpret_cast<frmAbout*>(GetWindowLongPtrW(hwnd, DWLP_USER));
-    if (message == WM_INITDIALOG) {
-        form = reinterpret_cast<frmAbout*>(lParam);
-        form->hwnd_ = hwnd;
-        SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(form));
-    }
-    if (!form) return FALSE;
-    try {
-        INT_PTR result = form->Handle(message, wParam, lParam);
-        if (message == WM_NCDESTROY) {
-            SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-            delete form;
-        }
-        return result;
-    } catch (...) {
-        return FALSE;
-    }
+void frmAbout::Destroyed() {
+    if (closed_) closed_();
 }
 
-INT_PTR frmAbout::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT frmAbout::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
             Form_Load();
@@ -119,49 +98,46 @@ INT_PTR frmAbout::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 case IDC_ABOUT_CMDSYSINFO:
                     if (HIWORD(wParam) == BN_CLICKED) cmdSysInfo_Click();
                     return TRUE;
+                default:
+                    break;
             }
-            return FALSE;
+            break;
         case WM_CTLCOLORSTATIC: {
             HWND control = reinterpret_cast<HWND>(lParam);
             HDC dc = reinterpret_cast<HDC>(wParam);
-            if (control == Line1_1) return reinterpret_cast<INT_PTR>(greyBrush_.get());
-            if (control == Line1_0) return reinterpret_cast<INT_PTR>(whiteBrush_.get());
+            if (control == Line1_1) return reinterpret_cast<LRESULT>(greyBrush_.get());
+            if (control == Line1_0) return reinterpret_cast<LRESULT>(whiteBrush_.get());
             if (control == lblTitle || control == lblDescription || control == lblDisclaimer) {
                 SetTextColor(dc, RGB(0, 0, 0));
                 SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-                return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_BTNFACE));
+                return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
             }
-            return FALSE;
+            break;
         }
-        case WM_NCDESTROY:
-            if (g_creating == this) g_creating = nullptr;
-            if (g_open == this) {
-                g_open = nullptr;
-                if (g_closed) g_closed();
-            }
-            return FALSE;
+        default:
+            break;
     }
-    return FALSE;
+    return Default(message, wParam, lParam);
 }
 
 HWND frmAbout::AddControl(const wchar_t* className, const std::wstring& text, DWORD style,
                           int id, const PixelBox& box) {
-    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(Window(), GWLP_HINSTANCE));
     HWND control = CreateWindowExW(0, className, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                   box.left, box.top, box.width, box.height, hwnd_,
+                                   box.left, box.top, box.width, box.height, Window(),
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                    nullptr);
-    SendMessageW(control, WM_SETFONT, SendMessageW(hwnd_, WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(control, WM_SETFONT, SendMessageW(Window(), WM_GETFONT, 0, 0), FALSE);
     return control;
 }
 
 void frmAbout::Form_Load() {
     const int dpi = platform::SystemDpi();
     auto at = [dpi](const auto& twips) { return ToPixels(twips, dpi); };
-    SetWindowTextW(hwnd_, AboutCaption.c_str());
+    SetWindowTextW(Window(), AboutCaption.c_str());
 
     HICON icon = ApplicationIcon();
-    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageW(Window(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     // An icon static sizes itself to its icon, as the picture does to its picture.
     picIcon = AddControl(L"STATIC", L"", SS_ICON, IDC_ABOUT_PICICON, at(layout::picIcon));
     SendMessageW(picIcon, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
@@ -185,7 +161,7 @@ void frmAbout::Form_Load() {
                             IDC_ABOUT_CMDSYSINFO, at(layout::cmdSysInfo));
 
     // In a dialog built from code the default button is made by the dialog manager.
-    SendMessageW(hwnd_, DM_SETDEFID, IDC_ABOUT_CMDOK, 0);
+    SendMessageW(Window(), DM_SETDEFID, IDC_ABOUT_CMDOK, 0);
     PlaceWindow();
     SetFocus(cmdOK);
 }
@@ -193,43 +169,21 @@ void frmAbout::Form_Load() {
 void frmAbout::PlaceWindow() {
     const int dpi = platform::SystemDpi();
     RECT frame{0, 0, 0, 0};
-    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(Window(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(Window(), GWL_EXSTYLE)));
     PixelSize nonClient{frame.right - frame.left, frame.bottom - frame.top};
     PixelSize designed{platform::Px(layout::FormWidth), platform::Px(layout::FormHeight)};
     PixelSize outer = FitOuterSize(designed, nonClient, NeededClient(dpi));
-    SetWindowPos(hwnd_, nullptr, platform::Px(layout::FormLeft), platform::Px(layout::FormTop),
+    SetWindowPos(Window(), nullptr, platform::Px(layout::FormLeft), platform::Px(layout::FormTop),
                  outer.width, outer.height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void frmAbout::cmdOK_Click() { DestroyWindow(hwnd_); }
+void frmAbout::cmdOK_Click() { Destroy(); }
 
 void frmAbout::cmdSysInfo_Click() {
     // No owner: the failure message then keeps both the main window and this dialog from
     // taking input until it is dismissed.
     StartSysInfo(nullptr);
 }
-
-void ShowAboutDialog(HINSTANCE instance, HWND owner) {
-    if (g_open) {
-        ShowWindow(g_open->Window(), SW_SHOW);
-        SetActiveWindow(g_open->Window());
-        return;
-    }
-    auto* form = new frmAbout();
-    g_open = form;
-    HWND hwnd = frmAbout::Create(instance, owner, form);
-    if (!hwnd) {
-        g_open = nullptr;
-        return;
-    }
-    ShowWindow(hwnd, SW_SHOWNORMAL);
-}
-
-HWND AboutDialogWindow() { return g_open ? g_open->Window() : nullptr; }
-
-bool AboutDialogOpen() { return g_open != nullptr; }
-
-void SetAboutClosedCallback(void (*callback)()) { g_closed = callback; }
 
 }  // namespace about

@@ -1,12 +1,15 @@
 // The About dialog frmAbout: name, version and description of the program, and the button that
-// starts the System Information tool. Modeless; one at a time (see AboutDialog_win.h).
+// starts the System Information tool.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "about/AboutContent.h"
+#include "platform/BaseWindow_win.h"
+#include "platform/UniqueHandle_win.h"
 
 namespace about {
 
@@ -26,32 +29,24 @@ enum AboutControlId : int {
 // The icon resource id of the program (its first icon).
 constexpr int IDI_APP = 1;
 
-// The dialog's own solid brush, deleted with the dialog.
-class OwnedBrush {
+// The About dialog, held by the window that opens it. Modeless and one at a time: Show opens
+// it, or brings the open one forward.
+class frmAbout final : public platform::BaseWindow {
 public:
-    explicit OwnedBrush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
-    ~OwnedBrush() {
-        if (brush_) DeleteObject(brush_);
-    }
-    OwnedBrush(const OwnedBrush&) = delete;
-    OwnedBrush& operator=(const OwnedBrush&) = delete;
-    HBRUSH get() const { return brush_; }
+    // closed: called each time the dialog has been destroyed, once Window() is null: by its own
+    // OK button, Enter, Esc or close box, and also when Windows destroys it with its owner (an
+    // owned window goes with its owner). The dialog never posts WM_QUIT itself.
+    explicit frmAbout(std::function<void()> closed = {});
+    ~frmAbout() override;
+
+    // Creates and shows the dialog owned by owner, or activates it when it is already open;
+    // never fails from the caller's side.
+    void Show(HWND owner);
+    bool Open() const { return Window() != nullptr; }
 
 private:
-    HBRUSH brush_;
-};
-
-class frmAbout {
-public:
-    // Creates the dialog, hidden; null when Windows refused. The object deletes itself when
-    // its window is destroyed.
-    static HWND Create(HINSTANCE instance, HWND owner, frmAbout* form);
-
-    HWND Window() const { return hwnd_; }
-
-private:
-    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Destroyed() override;
 
     void Form_Load();
     void cmdOK_Click();
@@ -60,7 +55,7 @@ private:
                     const PixelBox& box);
     void PlaceWindow();
 
-    HWND hwnd_ = nullptr;
+    std::function<void()> closed_;
     HWND picIcon = nullptr;
     HWND lblTitle = nullptr;
     HWND lblVersion = nullptr;
@@ -70,8 +65,8 @@ private:
     HWND lblDisclaimer = nullptr;
     HWND cmdOK = nullptr;
     HWND cmdSysInfo = nullptr;
-    OwnedBrush greyBrush_{RGB(128, 128, 128)};
-    OwnedBrush whiteBrush_{RGB(255, 255, 255)};
+    platform::UniqueHbrush greyBrush_{CreateSolidBrush(RGB(128, 128, 128))};
+    platform::UniqueHbrush whiteBrush_{CreateSolidBrush(RGB(255, 255, 255))};
 };
 
 // The program's own version numbers from the VERSIONINFO of the running exe: major, minor and

@@ -22,7 +22,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // About box is open any more.
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        if (console::RouteDialogMessage(window.Window(), message)) continue;
+        if (window.RouteDialogMessage(message)) continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -4,10 +4,8 @@
 
 #include <commctrl.h>
 
-#include <iterator>
-
-#include "about/AboutDialog_win.h"
 #include "platform/Dpi_win.h"
+#include "platform/Font_win.h"
 
 namespace console {
 
@@ -29,19 +27,6 @@ struct FrameControl {
 constexpr DWORD kLabel = WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
 constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL;
 constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-
-ROZ_UDIVUD* g_window = nullptr;  // the one main window, for the About box's closing notice
-
-HFONT MakeFont(int weight) {
-    // 8.25 pt at the system DPI: the em height in pixels, as a negative cell height.
-    LOGFONTW font{};
-    font.lfHeight = -MulDiv(825, platform::SystemDpi(), 7200);
-    font.lfWeight = weight;
-    font.lfCharSet = DEFAULT_CHARSET;
-    font.lfQuality = DEFAULT_QUALITY;
-    lstrcpynW(font.lfFaceName, kFontFace, LF_FACESIZE);
-    return CreateFontIndirectW(&font);
-}
 
 std::wstring TextOf(HWND control) {
     int length = GetWindowTextLengthW(control);
@@ -71,69 +56,61 @@ ROZ_UDIVUD::ROZ_UDIVUD(HINSTANCE instance)
     : instance_(instance),
       binding_(loader_, codePage_),
       viewer_(nullptr, result, codePage_),
-      console_(binding_, boxes_, viewer_, *this) {
+      console_(binding_, boxes_, viewer_, *this),
+      about_([this] { AboutClosed(); }) {
     console_.SetObserver(this);
 }
 
 ROZ_UDIVUD::~ROZ_UDIVUD() {
     console_.SetObserver(nullptr);
-    if (g_window == this) {
-        about::SetAboutClosedCallback(nullptr);
-        g_window = nullptr;
-    }
-    if (hwnd_) DestroyWindow(hwnd_);
+    // The About box goes with the window it belongs to, and ending nothing more.
+    destroying_ = true;
+    Destroy();
 }
 
 bool ROZ_UDIVUD::Show(int showCommand) {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof(windowClass);
-    if (!GetClassInfoExW(instance_, MainWindowClassName, &windowClass)) {
-        windowClass.cbSize = sizeof(windowClass);
-        windowClass.style = CS_HREDRAW | CS_VREDRAW;
-        windowClass.lpfnWndProc = WindowProc;
-        // A dialog's extra bytes: the dialog manager keeps the default button and the focus.
-        windowClass.cbWndExtra = DLGWINDOWEXTRA;
-        windowClass.hInstance = instance_;
-        windowClass.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(IDI_APPLICATION_ICON));
-        if (!windowClass.hIcon) windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-        windowClass.hIconSm = static_cast<HICON>(
-            LoadImageW(instance_, MAKEINTRESOURCEW(IDI_APPLICATION_ICON), IMAGE_ICON,
-                       GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.lpszClassName = MainWindowClassName;
-        if (!RegisterClassExW(&windowClass)) return false;
-    }
+    // Made hidden where Form_Load and the first display leave it, so showing it moves nothing:
+    // under Wine each move of a control is a round trip to the server, and moving every control
+    // at each start-up step was most of what the console's start-up cost beyond a bare window.
+    const int dpi = platform::SystemDpi();
+    FirstDisplay first = FirstDisplayLayout(
+        {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)},
+        {platform::Px(DesignedWidth), platform::Px(DesignedHeight)},
+        {Frame1Box.width, Frame1Box.height}, Label3Box.height, dpi);
+    bannerAt_ = first.banner;
+    frameAt_ = first.frame;
 
-    font_.reset(MakeFont(FW_NORMAL));
-    bannerFont_.reset(MakeFont(FW_BOLD));
-    HMENU menu = MakeMenuBar();
-    HWND created = CreateWindowExW(
-        WS_EX_CONTROLPARENT, MainWindowClassName, MainWindowCaption, WS_OVERLAPPEDWINDOW,
-        CW_USEDEFAULT, CW_USEDEFAULT, platform::Px(DesignedWidth), platform::Px(DesignedHeight),
-        nullptr, menu, instance_, this);
-    if (!created) {
-        DestroyMenu(menu);
+    font_ = platform::MakeFont(kFontFace, 825, FW_NORMAL);
+    bannerFont_ = platform::MakeFont(kFontFace, 825, FW_BOLD);
+    platform::UniqueHmenu menu(MakeMenuBar());
+    const platform::WindowClass windowClass{.name = MainWindowClassName,
+                                            .instance = instance_,
+                                            .dialogManager = true,
+                                            .style = CS_HREDRAW | CS_VREDRAW,
+                                            .iconResource = IDI_APPLICATION_ICON};
+    if (!Create(windowClass, WS_EX_CONTROLPARENT, MainWindowCaption, WS_OVERLAPPEDWINDOW,
+                first.window.left, first.window.top, first.window.width, first.window.height,
+                nullptr, menu.get())) {
         return false;
     }
-    boxes_.SetOwner(hwnd_);
-    viewer_.SetOwner(hwnd_);
-    g_window = this;
-    about::SetAboutClosedCallback(AboutClosed);
+    menu.release();  // the window's now
+    boxes_.SetOwner(Window());
+    viewer_.SetOwner(Window());
 
     Form_Load();
-    ShowWindow(hwnd_, showCommand);
+    ShowWindow(Window(), showCommand);
     // The first display runs the resize rule, whether or not showing sent a size change.
     Form_Resize();
     FocusFunctionList();
-    UpdateWindow(hwnd_);
+    UpdateWindow(Window());
     return true;
 }
 
 void ROZ_UDIVUD::CreateControls() {
     auto make = [this](const wchar_t* windowClass, const wchar_t* text, DWORD style,
-                       DWORD exStyle, int id) {
-        HWND control = CreateWindowExW(exStyle, windowClass, text, style, 0, 0, 0, 0, hwnd_,
+                       DWORD exStyle, int id, const platform::Box& px) {
+        HWND control = CreateWindowExW(exStyle, windowClass, text, style, px.left, px.top,
+                                       px.width, px.height, Window(),
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                        instance_, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
@@ -143,9 +120,12 @@ void ROZ_UDIVUD::CreateControls() {
     // The banner and the frame come first, so every control of the frame follows them in the
     // tab order and is painted over the frame.
     Label3 = make(L"STATIC", L"RAVURO3270 DLL SAMPLE PROGRAM",
-                  WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, IDC_LABEL3);
+                  WS_CHILD | WS_VISIBLE | SS_CENTER | SS_NOPREFIX, WS_EX_TRANSPARENT, IDC_LABEL3,
+                  platform::Px(bannerAt_));
     SendMessageW(Label3, WM_SETFONT, reinterpret_cast<WPARAM>(bannerFont_.get()), FALSE);
-    Frame1 = make(L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, IDC_FRAME1);
+    Frame1 = make(L"BUTTON", L"", WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 0, IDC_FRAME1,
+                  {platform::Px(frameAt_.left), platform::Px(frameAt_.top),
+                   platform::Px(Frame1Box.width), platform::Px(Frame1Box.height)});
 
     static const FrameControl kFrameControls[] = {
         {&ROZ_UDIVUD::Label4, L"STATIC", L"Function:", kLabel, 0, IDC_LABEL4, {240, 480, 1380, 195}},
@@ -162,69 +142,62 @@ void ROZ_UDIVUD::CreateControls() {
         {&ROZ_UDIVUD::cmdExit, L"BUTTON", L"Exit Program", kButton | BS_PUSHBUTTON, 0, IDC_CMDEXIT, {4200, 2760, 1215, 495}},
     };
     for (const FrameControl& control : kFrameControls) {
-        this->*control.member = make(control.windowClass, control.text, control.style, control.exStyle, control.id);
+        this->*control.member = make(control.windowClass, control.text, control.style,
+                                     control.exStyle, control.id, InFrame(control.box));
     }
-    PlaceFrame(frameAt_);
-    for (const FrameControl& control : kFrameControls) {
-        PlaceInFrame(this->*control.member, control.box);
-    }
-    MoveWindow(Label3, platform::Px(Label3Box.left), platform::Px(Label3Box.top),
-               platform::Px(Label3Box.width), platform::Px(Label3Box.height), FALSE);
-    SendMessageW(hwnd_, DM_SETDEFID, IDC_CMDEXECUTE, 0);
+    // A drop-down list's height includes its open list, which has room for every entry; the
+    // item height is known once the list has its font.
+    platform::Box list = InFrame(kFrameControls[1].box);
+    int entries = static_cast<int>(Catalogue().size());
+    SetWindowPos(cboFunction, nullptr, 0, 0, list.width,
+                 list.height + entries * static_cast<int>(SendMessageW(cboFunction, CB_GETITEMHEIGHT, 0, 0)) + 2,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    SendMessageW(Window(), DM_SETDEFID, IDC_CMDEXECUTE, 0);
 }
 
-void ROZ_UDIVUD::PlaceInFrame(HWND control, const TwipsRect& box) {
-    int height = platform::Px(box.height);
-    if (control == cboFunction) {
-        // A drop-down list's height includes its open list: room for all eight entries.
-        height += 8 * static_cast<int>(SendMessageW(control, CB_GETITEMHEIGHT, 0, 0)) + 2;
-    }
-    SetWindowPos(control, nullptr, platform::Px(frameAt_.left) + platform::Px(box.left),
-                 platform::Px(frameAt_.top) + platform::Px(box.top), platform::Px(box.width),
-                 height, SWP_NOZORDER | SWP_NOACTIVATE);
+platform::Box ROZ_UDIVUD::InFrame(const TwipsRect& box) const {
+    return {platform::Px(frameAt_.left) + platform::Px(box.left),
+            platform::Px(frameAt_.top) + platform::Px(box.top), platform::Px(box.width),
+            platform::Px(box.height)};
 }
 
-void ROZ_UDIVUD::PlaceFrame(TwipsPoint frame) {
+bool ROZ_UDIVUD::PlaceFrame(TwipsPoint frame) {
     int dx = platform::Px(frame.left) - platform::Px(frameAt_.left);
     int dy = platform::Px(frame.top) - platform::Px(frameAt_.top);
     frameAt_ = frame;
-    SetWindowPos(Frame1, nullptr, platform::Px(frame.left), platform::Px(frame.top),
-                 platform::Px(Frame1Box.width), platform::Px(Frame1Box.height),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    if (dx == 0 && dy == 0) return;
+    if (dx == 0 && dy == 0) return false;
     // The frame's controls keep their places relative to it.
-    for (HWND control : {Label4, cboFunction, lblData, txtData, lblLength, txtDataLength,
+    for (HWND control : {Frame1, Label4, cboFunction, lblData, txtData, lblLength, txtDataLength,
                          lblReturnCode, txtReturnCode, cmdExecute, cmdExit}) {
         if (!control) continue;
         RECT r;
         GetWindowRect(control, &r);
-        MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+        MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&r), 2);
         SetWindowPos(control, nullptr, r.left + dx, r.top + dy, 0, 0,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOSIZE);
     }
+    return true;
+}
+
+bool ROZ_UDIVUD::PlaceBanner(const TwipsRect& banner) {
+    platform::Box was = platform::Px(bannerAt_);
+    platform::Box px = platform::Px(banner);
+    bannerAt_ = banner;
+    if (px == was) return false;
+    MoveWindow(Label3, px.left, px.top, px.width, px.height, TRUE);
+    return true;
 }
 
 TwipsSize ROZ_UDIVUD::OuterSize() const {
     RECT r;
-    GetWindowRect(hwnd_, &r);
+    GetWindowRect(Window(), &r);
     int dpi = platform::SystemDpi();
     return {static_cast<double>(platform::PixelsToTwips(r.right - r.left, dpi)),
             static_cast<double>(platform::PixelsToTwips(r.bottom - r.top, dpi))};
 }
 
 void ROZ_UDIVUD::Form_Load() {
-    int dpi = platform::SystemDpi();
-    TwipsSize screen{static_cast<double>(platform::PixelsToTwips(GetSystemMetrics(SM_CXSCREEN), dpi)),
-                     static_cast<double>(platform::PixelsToTwips(GetSystemMetrics(SM_CYSCREEN), dpi))};
-    TwipsSize window = OuterSize();
-    TwipsPoint at = CentredOnScreen(screen, window);
-    SetWindowPos(hwnd_, nullptr, platform::Px(at.left), platform::Px(at.top), 0, 0,
-                 SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
-
-    MoveWindow(Label3, 0, platform::Px(Label3Box.top), platform::Px(RoundHalfEven(window.width)),
-               platform::Px(Label3Box.height), FALSE);
-    PlaceFrame(StartupFramePosition(window, {Frame1Box.width, Frame1Box.height}));
-
+    // The window is centred already (Show made it where the start-up puts it).
     for (const CatalogueEntry& entry : Catalogue()) {
         SendMessageW(cboFunction, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.text.c_str()));
     }
@@ -235,7 +208,7 @@ void ROZ_UDIVUD::Form_Load() {
 }
 
 void ROZ_UDIVUD::Form_Resize() {
-    if (!loaded_ || IsIconic(hwnd_)) return;
+    if (!loaded_ || IsIconic(Window())) return;
     int dpi = platform::SystemDpi();
     TwipsSize frame{Frame1Box.width, Frame1Box.height};
     TwipsSize minimum = MinimumWindowSize(frame);
@@ -243,22 +216,22 @@ void ROZ_UDIVUD::Form_Resize() {
     // enlarged size before this run goes on with the size as it then is.
     if (minimum.width > OuterSize().width) {
         RECT r;
-        GetWindowRect(hwnd_, &r);
-        SetWindowPos(hwnd_, nullptr, 0, 0, PixelsAtLeast(static_cast<int>(minimum.width), dpi),
+        GetWindowRect(Window(), &r);
+        SetWindowPos(Window(), nullptr, 0, 0, PixelsAtLeast(static_cast<int>(minimum.width), dpi),
                      r.bottom - r.top, SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
     if (minimum.height > OuterSize().height) {
         RECT r;
-        GetWindowRect(hwnd_, &r);
-        SetWindowPos(hwnd_, nullptr, 0, 0, r.right - r.left,
+        GetWindowRect(Window(), &r);
+        SetWindowPos(Window(), nullptr, 0, 0, r.right - r.left,
                      PixelsAtLeast(static_cast<int>(minimum.height), dpi),
                      SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
     }
     ResizeLayout layout = Resized(OuterSize(), frame, Label3Box.height);
-    MoveWindow(Label3, platform::Px(layout.banner.left), platform::Px(layout.banner.top),
-               platform::Px(layout.banner.width), platform::Px(layout.banner.height), TRUE);
-    PlaceFrame(layout.frame);
-    InvalidateRect(hwnd_, nullptr, TRUE);
+    bool bannerMoved = PlaceBanner(layout.banner);
+    bool frameMoved = PlaceFrame(layout.frame);
+    // The banner has no background of its own: where it or the frame was is painted afresh.
+    if (bannerMoved || frameMoved) InvalidateRect(Window(), nullptr, TRUE);
 }
 
 void ROZ_UDIVUD::cboFunction_Click() {
@@ -293,27 +266,27 @@ void ROZ_UDIVUD::cmdExecute_Click() {
 void ROZ_UDIVUD::cmdExit_Click() { CloseWindow(); }
 void ROZ_UDIVUD::mnuExit_Click() { CloseWindow(); }
 void ROZ_UDIVUD::mnuExecute_Click() { cmdExecute_Click(); }
-void ROZ_UDIVUD::mnuAbout_Click() { about::ShowAboutDialog(instance_, hwnd_); }
+void ROZ_UDIVUD::mnuAbout_Click() { about_.Show(Window()); }
 
 void ROZ_UDIVUD::CloseWindow() {
-    if (!hwnd_) return;
+    if (!Window()) return;
     closed_ = true;
     // The About box is owned by this window and would go with it: the window hides until the
     // box is closed too, and the program ends then.
-    if (about::AboutDialogOpen()) {
-        ShowWindow(hwnd_, SW_HIDE);
+    if (about_.Open()) {
+        ShowWindow(Window(), SW_HIDE);
         return;
     }
-    DestroyWindow(hwnd_);
+    Destroy();
 }
 
 void ROZ_UDIVUD::AboutClosed() {
-    if (g_window && g_window->closed_ && g_window->hwnd_) DestroyWindow(g_window->hwnd_);
+    if (closed_ && !destroying_) Destroy();
 }
 
 void ROZ_UDIVUD::FocusFunctionList() {
     // Through the dialog manager, so the default button follows the focus.
-    SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cboFunction), TRUE);
+    SendMessageW(Window(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cboFunction), TRUE);
 }
 
 void ROZ_UDIVUD::EndProgramNow() { ExitProcess(1); }
@@ -417,40 +390,17 @@ LRESULT ROZ_UDIVUD::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             CloseWindow();
             return 0;
         case WM_DESTROY:
-            hwnd_ = nullptr;
             PostQuitMessage(0);
             return 0;
         default:
             break;
     }
-    return DefDlgProcW(hwnd_, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
-LRESULT CALLBACK ROZ_UDIVUD::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    ROZ_UDIVUD* self = nullptr;
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        self = static_cast<ROZ_UDIVUD*>(create->lpCreateParams);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-        self->hwnd_ = hwnd;
-    } else {
-        self = reinterpret_cast<ROZ_UDIVUD*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    }
-    if (!self || !self->hwnd_) return DefDlgProcW(hwnd, message, wParam, lParam);
-    // No exception leaves the window procedure: one that reaches here is a fault of the
-    // console, and the program ends with it rather than run on in an unknown state.
-    try {
-        return self->HandleMessage(message, wParam, lParam);
-    } catch (...) {
-        FatalAppExitW(0, L"The console met an unexpected error and must close.");
-        return 0;
-    }
-}
-
-bool RouteDialogMessage(HWND mainWindow, MSG& message) {
-    HWND aboutBox = about::AboutDialogWindow();
-    if (aboutBox && IsDialogMessageW(aboutBox, &message)) return true;
-    return mainWindow && IsWindow(mainWindow) && IsDialogMessageW(mainWindow, &message);
+bool ROZ_UDIVUD::RouteDialogMessage(MSG& message) {
+    if (about_.Open() && IsDialogMessageW(about_.Window(), &message)) return true;
+    return Window() && IsDialogMessageW(Window(), &message);
 }
 
 }  // namespace console

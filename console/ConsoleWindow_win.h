@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "about/frmAbout_win.h"
 #include "console/Console.h"
 #include "console/FieldRows.h"
 #include "console/Layout.h"
 #include "hllapi/Win32Binding_win.h"
+#include "platform/BaseWindow_win.h"
 #include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
 #include "platform/UniqueHandle_win.h"
@@ -52,22 +54,23 @@ constexpr int DesignedHeight = 4560;
 constexpr TwipsRect Label3Box{0, 120, 3075, 195};
 constexpr TwipsRect Frame1Box{1200, 600, 6735, 3495};
 
-class ROZ_UDIVUD final : public ConsoleShell, public FieldRowsObserver {
+class ROZ_UDIVUD final : public platform::BaseWindow, public ConsoleShell, public FieldRowsObserver {
 public:
     // The view choice of the screen viewer, owned here for the whole run.
     int result = 0;
 
     explicit ROZ_UDIVUD(HINSTANCE instance);
     ~ROZ_UDIVUD() override;
-    ROZ_UDIVUD(const ROZ_UDIVUD&) = delete;
-    ROZ_UDIVUD& operator=(const ROZ_UDIVUD&) = delete;
 
     // Creates the window, runs the start-up and shows it; false when no window could be made.
     bool Show(int showCommand);
-    // The window, or null once it has been destroyed.
-    HWND Window() const { return hwnd_; }
     // True once the user closed the window; it stays hidden while the About box is open.
     bool Closed() const { return closed_; }
+    // The About box this window opens and owns.
+    const about::frmAbout& About() const { return about_; }
+    // Passes a message to the dialog manager of the open About box or of this window (Tab,
+    // Enter, Esc, access keys); true when one of them took it and it must not be dispatched.
+    bool RouteDialogMessage(MSG& message);
 
     void Form_Load();
     void Form_Resize();
@@ -89,9 +92,8 @@ public:
     void RowEditableSet(RowId row, bool editable) override;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-    static void AboutClosed();
-    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void AboutClosed();
     void OnCommand(int id, int code);
     void CreateControls();
     void cboFunction_Change();
@@ -99,9 +101,12 @@ private:
     void CloseWindow();
     HWND& CaptionOf(RowId row);
     HWND& BoxOf(RowId row);
-    // Moves a control of the frame to its designed place relative to the frame's origin.
-    void PlaceInFrame(HWND control, const TwipsRect& box);
-    void PlaceFrame(TwipsPoint frame);
+    // A control of the frame at its designed place relative to the frame's origin, in pixels.
+    platform::Box InFrame(const TwipsRect& box) const;
+    // Move the frame (and its controls with it) or the banner; false, moving nothing, when it
+    // is there already.
+    bool PlaceFrame(TwipsPoint frame);
+    bool PlaceBanner(const TwipsRect& banner);
     TwipsSize OuterSize() const;
 
     HINSTANCE instance_;
@@ -111,8 +116,8 @@ private:
     platform::Win32MessageBoxes boxes_;
     viewer::Win32TextViewer viewer_;
     Console console_;
+    about::frmAbout about_;
 
-    HWND hwnd_ = nullptr;
     HWND Label3 = nullptr;
     HWND Frame1 = nullptr;
     HWND Label4 = nullptr;
@@ -127,14 +132,13 @@ private:
     HWND cmdExit = nullptr;
     platform::UniqueHfont font_;
     platform::UniqueHfont bannerFont_;
+    // Where the banner and the frame are, in twips; the controls are made there.
+    TwipsRect bannerAt_ = Label3Box;
     TwipsPoint frameAt_{Frame1Box.left, Frame1Box.top};
     bool loaded_ = false;
     bool writing_ = false;  // the window's own writes to a box are not the user's edits
     bool closed_ = false;
+    bool destroying_ = false;  // the object is going: the About box's closing ends nothing
 };
-
-// Passes a message to the dialog manager of the main window or of the open About box (Tab,
-// Enter, Esc, access keys); true when one of them took it and it must not be dispatched.
-bool RouteDialogMessage(HWND mainWindow, MSG& message);
 
 }  // namespace console

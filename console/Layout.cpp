@@ -45,12 +45,25 @@ ResizeLayout Resized(TwipsSize window, TwipsSize frame, int bannerHeight) {
     return layout;
 }
 
-int PixelsAtLeast(int twips, int dpi) {
-    if (dpi <= 0) return 0;
-    long long scaled = static_cast<long long>(twips) * dpi;
-    long long pixels = scaled / 1440;
-    if (pixels * 1440 < scaled) ++pixels;
-    return static_cast<int>(pixels);
+FirstDisplay FirstDisplayLayout(platform::Size screenPixels, platform::Size designedPixels,
+                                TwipsSize frame, int bannerHeight, int dpi) {
+    auto twips = [dpi](int pixels) { return static_cast<double>(platform::PixelsToTwips(pixels, dpi)); };
+    TwipsSize designed{twips(designedPixels.width), twips(designedPixels.height)};
+    TwipsPoint at = CentredOnScreen({twips(screenPixels.width), twips(screenPixels.height)}, designed);
+    // The snap sets whole pixels, and the layout follows the size measured from them.
+    platform::Size outer = designedPixels;
+    TwipsSize minimum = MinimumWindowSize(frame);
+    if (minimum.width > designed.width) {
+        outer.width = PixelsAtLeast(static_cast<int>(minimum.width), dpi);
+    }
+    if (minimum.height > designed.height) {
+        outer.height = PixelsAtLeast(static_cast<int>(minimum.height), dpi);
+    }
+    ResizeLayout layout = Resized({twips(outer.width), twips(outer.height)}, frame, bannerHeight);
+    return {{platform::TwipsToPixels(at.left, dpi), platform::TwipsToPixels(at.top, dpi),
+             outer.width, outer.height},
+            layout.banner,
+            layout.frame};
 }
 
 }  // namespace console

@@ -2,14 +2,11 @@
 // and the resize rule that keeps the frame whole and centred.
 #pragma once
 
+#include "platform/Twips.h"
+
 namespace console {
 
-struct TwipsRect {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
+using TwipsRect = platform::Box;
 
 struct TwipsPoint {
     int left = 0;
@@ -53,8 +50,17 @@ struct ResizeLayout {
 };
 ResizeLayout Resized(TwipsSize window, TwipsSize frame, int bannerHeight);
 
-// Pixels that, converted back to twips at dpi, are never below twips (rounding up), so a window
-// set to a minimum size in pixels does not fall short of it.
-int PixelsAtLeast(int twips, int dpi);
+using platform::PixelsAtLeast;
+
+// Where the main window is at its first display, as Form_Load and the first run of the resize
+// rule leave it: centred on the screen at its designed size (as the window measures it, in
+// whole pixels), then grown to the minimum in whole pixels and laid out by the resize rule.
+struct FirstDisplay {
+    platform::Box window;  // outer, in pixels
+    TwipsRect banner;      // as the resize rule gives them, in twips
+    TwipsPoint frame;
+};
+FirstDisplay FirstDisplayLayout(platform::Size screenPixels, platform::Size designedPixels,
+                                TwipsSize frame, int bannerHeight, int dpi);
 
 }  // namespace console

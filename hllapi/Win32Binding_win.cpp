@@ -3,7 +3,11 @@
 
 #include <windows.h>
 
+#include <utility>
 #include <vector>
+
+#include "platform/ModulePath_win.h"
+#include "platform/UniqueHandle_win.h"
 
 namespace hllapi {
 
@@ -13,10 +17,8 @@ using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 
 class Win32EntryPoint final : public EntryPoint {
 public:
-    Win32EntryPoint(HMODULE module, WinHllapiFn fn) : module_(module), fn_(fn) {}
-    ~Win32EntryPoint() override { FreeLibrary(module_); }
-    Win32EntryPoint(const Win32EntryPoint&) = delete;
-    Win32EntryPoint& operator=(const Win32EntryPoint&) = delete;
+    Win32EntryPoint(platform::UniqueHmodule module, WinHllapiFn fn)
+        : module_(std::move(module)), fn_(fn) {}
 
     void Call(std::int32_t* function, char* data, std::int32_t* length,
               std::int32_t* position) override {
@@ -26,28 +28,13 @@ public:
     }
 
 private:
-    HMODULE module_;
+    platform::UniqueHmodule module_;
     WinHllapiFn fn_;
 };
-
-std::wstring FolderOf(const std::wstring& path) {
-    auto slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
 
 bool IsFile(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring ModulePath() {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return {};
-        if (n < buffer.size()) return std::wstring(buffer.data(), n);
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 }  // namespace
@@ -58,11 +45,10 @@ std::wstring FindLibrary(const std::wstring& libraryName) {
     // The folders of the normal library search, in its order, without the current directory:
     // a library planted there is never picked up, on any loader.
     std::vector<std::wstring> folders;
-    folders.push_back(FolderOf(ModulePath()));
+    folders.push_back(platform::FolderOf(platform::ModulePath()));
+    folders.push_back(platform::SystemFolder());
     wchar_t buffer[MAX_PATH];
-    UINT n = GetSystemDirectoryW(buffer, MAX_PATH);
-    if (n > 0 && n < MAX_PATH) folders.emplace_back(buffer, n);
-    n = GetWindowsDirectoryW(buffer, MAX_PATH);
+    UINT n = GetWindowsDirectoryW(buffer, MAX_PATH);
     if (n > 0 && n < MAX_PATH) {
         std::wstring windows(buffer, n);
         folders.push_back(windows + L"\\System");
@@ -102,25 +88,11 @@ Win32LibraryLoader Win32LibraryLoader::AtPath(std::wstring path) {
     return Win32LibraryLoader(std::move(path), true);
 }
 
-namespace {
-
-std::wstring AbsolutePath(const std::wstring& path) {
-    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::wstring full(n, L'\0');
-    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (got == 0 || got >= n) return path;
-    full.resize(got);
-    return full;
-}
-
-}  // namespace
-
 LoadResult Win32LibraryLoader::Load() {
     LoadResult result;
     std::wstring path;
     if (exactPath_) {
-        path = AbsolutePath(libraryName_);
+        path = platform::FullPath(libraryName_);
         result.path = path;
         if (!IsFile(path)) {
             result.failure = CallFailure::LibraryNotFound;
@@ -139,19 +111,19 @@ LoadResult Win32LibraryLoader::Load() {
             return result;
         }
     }
-    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    platform::UniqueHmodule module(
+        LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module) {
         result.failure = CallFailure::LoadFailure;
         return result;
     }
-    FARPROC proc = GetProcAddress(module, "WinHLLAPI");
+    FARPROC proc = GetProcAddress(module.get(), "WinHLLAPI");
     if (!proc) {
-        FreeLibrary(module);
         result.failure = CallFailure::EntryPointNotFound;
         return result;
     }
     auto fn = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(proc));
-    result.entry = std::make_unique<Win32EntryPoint>(module, fn);
+    result.entry = std::make_unique<Win32EntryPoint>(std::move(module), fn);
     return result;
 }
 

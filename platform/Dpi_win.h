@@ -7,5 +7,6 @@ namespace platform {
 
 int SystemDpi();
 inline int Px(int twips) { return TwipsToPixels(twips, SystemDpi()); }
+inline Box Px(const Box& twips) { return ToPixels(twips, SystemDpi()); }
 
 }  // namespace platform

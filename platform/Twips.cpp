@@ -3,3 +3,5 @@
 
 static_assert(platform::TwipsToPixels(1440, 96) == 96);
 static_assert(platform::TwipsToPixels(15, 96) == 1);
+static_assert(platform::PixelsAtLeast(5095, 96) == 340);
+static_assert(platform::ToPixels(platform::Box{240, 480, 1380, 195}, 96).Right() == 108);

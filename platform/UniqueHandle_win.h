@@ -42,14 +42,27 @@ namespace detail {
 inline void CloseKey(HKEY key) { RegCloseKey(key); }
 inline void FreeModuleHandle(HMODULE module) { FreeLibrary(module); }
 inline void DestroyWnd(HWND window) { DestroyWindow(window); }
+inline void DestroyMenuHandle(HMENU menu) { DestroyMenu(menu); }
 inline void DeleteFontHandle(HFONT font) { DeleteObject(font); }
+inline void DeleteBrushHandle(HBRUSH brush) { DeleteObject(brush); }
 inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 }  // namespace detail
 
 using UniqueHkey = UniqueHandle<HKEY, detail::CloseKey>;
 using UniqueHmodule = UniqueHandle<HMODULE, detail::FreeModuleHandle>;
 using UniqueHwnd = UniqueHandle<HWND, detail::DestroyWnd>;
+using UniqueHmenu = UniqueHandle<HMENU, detail::DestroyMenuHandle>;
 using UniqueHfont = UniqueHandle<HFONT, detail::DeleteFontHandle>;
+using UniqueHbrush = UniqueHandle<HBRUSH, detail::DeleteBrushHandle>;
+// Processes, threads, events: the kernel handles whose "none" is null.
 using UniqueHandleK = UniqueHandle<HANDLE, detail::CloseKernelHandle>;
+
+// The process and thread handles CreateProcess returns, closed together.
+struct ProcessHandles {
+    explicit ProcessHandles(const PROCESS_INFORMATION& started)
+        : process(started.hProcess), thread(started.hThread) {}
+    UniqueHandleK process;
+    UniqueHandleK thread;
+};
 
 }  // namespace platform

@@ -4,31 +4,14 @@
 
 #include <initializer_list>
 
+#include "platform/Geometry.h"
+
 namespace viewer {
 
-struct Box {
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-};
-
-struct Size {
-    int width = 0;
-    int height = 0;
-};
-
-struct Rect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
-struct Point {
-    int x = 0;
-    int y = 0;
-};
+using Box = platform::Box;
+using Size = platform::Size;
+using Rect = platform::Rect;
+using Point = platform::Point;
 
 // The prompt frmQuestion.
 namespace question {

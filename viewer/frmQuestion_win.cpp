@@ -3,40 +3,44 @@
 #include "viewer/frmQuestion_win.h"
 
 #include "platform/Dpi_win.h"
+#include "platform/Font_win.h"
 #include "viewer/Modal_win.h"
 #include "viewer/ViewerLayout.h"
 #include "viewer/Viewer_win.h"
 
 namespace viewer {
 
+// The window goes before the font its controls use.
+frmQuestion::~frmQuestion() { Destroy(); }
+
 void frmQuestion::ShowModal(int& result) {
     result_ = &result;
     closed_ = false;
-    if (Form_Load()) RunModal(window_, owner_, cmdText, closed_);
-    window_.reset();
+    if (Form_Load()) RunModal(Window(), owner_, cmdText, closed_);
+    Destroy();
     result_ = nullptr;
 }
 
 bool frmQuestion::Form_Load() {
     // A dialog built from code: the dialog manager's default procedure gives the default and
     // cancel buttons their keys.
-    if (!RegisterViewerClass(QuestionClassName, WindowProc, DLGWINDOWEXTRA)) return false;
     const Size designed{platform::Px(question::Outer.width), platform::Px(question::Outer.height)};
-    const Size needed = OuterFor({ToPixels(question::Label1), ToPixels(question::cmdHex),
-                                  ToPixels(question::cmdText), ToPixels(question::cmdCancel)},
+    const Size needed = OuterFor({platform::Px(question::Label1), platform::Px(question::cmdHex),
+                                  platform::Px(question::cmdText), platform::Px(question::cmdCancel)},
                                  Style, ExStyle);
     const Size outer = FitOuter(designed, needed);
 
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    window_.reset(CreateWindowExW(ExStyle, QuestionClassName, L"", Style, 0, 0, outer.width,
-                                  outer.height, owner_, nullptr, instance, this));
-    if (!window_) return false;
+    if (!Create({.name = QuestionClassName, .dialogManager = true}, ExStyle, L"", Style, 0, 0,
+                outer.width, outer.height, owner_, nullptr)) {
+        return false;
+    }
 
-    font_.reset(MakeFont(L"MS Sans Serif", 825, FW_BOLD));
+    font_ = platform::MakeFont(L"MS Sans Serif", 825, FW_BOLD);
+    HINSTANCE instance = GetModuleHandleW(nullptr);
     auto make = [&](const wchar_t* cls, const wchar_t* caption, DWORD style, int id, const Box& box) {
-        Box px = ToPixels(box);
+        Box px = platform::Px(box);
         HWND control = CreateWindowExW(0, cls, caption, WS_CHILD | WS_VISIBLE | style, px.left,
-                                       px.top, px.width, px.height, window_.get(),
+                                       px.top, px.width, px.height, Window(),
                                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
                                        nullptr);
         if (control && font_) SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
@@ -49,7 +53,7 @@ bool frmQuestion::Form_Load() {
     cmdCancel = make(L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, IDC_CMDCANCEL, question::cmdCancel);
     if (!Label1 || !cmdHex || !cmdText || !cmdCancel) return false;
     // The style alone does not make the default button for the dialog manager.
-    SendMessageW(window_.get(), DM_SETDEFID, IDC_CMDTEXT, 0);
+    SendMessageW(Window(), DM_SETDEFID, IDC_CMDTEXT, 0);
 
     RECT ownerRect{};
     HMONITOR monitor = MonitorFromWindow(owner_, MONITOR_DEFAULTTOPRIMARY);
@@ -59,7 +63,7 @@ bool frmQuestion::Form_Load() {
     if (!owner_ || !GetWindowRect(owner_, &ownerRect)) ownerRect = info.rcWork;
     Point at = CentreOn({ownerRect.left, ownerRect.top, ownerRect.right, ownerRect.bottom}, outer,
                         {info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom});
-    SetWindowPos(window_.get(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(Window(), nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return true;
 }
 
@@ -78,40 +82,33 @@ void frmQuestion::cmdCancel_Click() { closed_ = true; }
 // The close box leaves the choice as it was, like Cancel.
 void frmQuestion::Form_Unload() { closed_ = true; }
 
-LRESULT CALLBACK frmQuestion::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<frmQuestion*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self) {
-        try {
-            switch (message) {
-            case WM_COMMAND:
-                if (HIWORD(wParam) == BN_CLICKED) {
-                    switch (LOWORD(wParam)) {
-                    case IDC_CMDHEX: self->cmdHex_Click(); return 0;
-                    case IDC_CMDTEXT: self->cmdText_Click(); return 0;
-                    case IDC_CMDCANCEL: self->cmdCancel_Click(); return 0;
-                    default: break;
-                    }
+LRESULT frmQuestion::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED) {
+                switch (LOWORD(wParam)) {
+                    case IDC_CMDHEX:
+                        cmdHex_Click();
+                        return 0;
+                    case IDC_CMDTEXT:
+                        cmdText_Click();
+                        return 0;
+                    case IDC_CMDCANCEL:
+                        cmdCancel_Click();
+                        return 0;
+                    default:
+                        break;
                 }
-                break;
-            case WM_CLOSE:
-                // Not to the dialog procedure, which would turn the close box into Cancel.
-                self->Form_Unload();
-                return 0;
-            case WM_NCDESTROY:
-                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-                break;
-            default:
-                break;
             }
-        } catch (...) {
-            // Nothing here throws on purpose; an exception must not unwind through the system.
-        }
+            break;
+        case WM_CLOSE:
+            // Not to the dialog procedure, which would turn the close box into Cancel.
+            Form_Unload();
+            return 0;
+        default:
+            break;
     }
-    return DefDlgProcW(hwnd, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 }  // namespace viewer

@@ -3,14 +3,16 @@
 
 #include <windows.h>
 
+#include "platform/BaseWindow_win.h"
 #include "platform/UniqueHandle_win.h"
 #include "viewer/ShowText.h"
 
 namespace viewer {
 
-class frmQuestion final : public ViewPrompt {
+class frmQuestion final : public ViewPrompt, private platform::BaseWindow {
 public:
     explicit frmQuestion(HWND owner) : owner_(owner) {}
+    ~frmQuestion() override;
     // Creates the prompt, shows it modal to the owner and destroys it when it closes.
     void ShowModal(int& result) override;
 
@@ -19,7 +21,7 @@ public:
     static constexpr DWORD ExStyle = WS_EX_DLGMODALFRAME;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool Form_Load();
     void cmdHex_Click();
     void cmdText_Click();
@@ -29,8 +31,7 @@ private:
     HWND owner_;
     int* result_ = nullptr;
     bool closed_ = false;
-    platform::UniqueHfont font_;  // outlives the window, which is destroyed first
-    platform::UniqueHwnd window_;
+    platform::UniqueHfont font_;
     HWND Label1 = nullptr;
     HWND cmdHex = nullptr;
     HWND cmdText = nullptr;

@@ -4,7 +4,10 @@
 
 #include <richedit.h>
 
+#include <string>
+
 #include "platform/Dpi_win.h"
+#include "platform/ModulePath_win.h"
 #include "viewer/Modal_win.h"
 #include "viewer/Viewer_win.h"
 
@@ -15,12 +18,8 @@ namespace {
 // Loads a rich-text library from the system folder only and keeps it for the process: the
 // control's class must outlive every box made from it.
 bool LoadSystemLibrary(const wchar_t* name) {
-    wchar_t path[MAX_PATH];
-    UINT length = GetSystemDirectoryW(path, MAX_PATH);
-    if (length == 0 || length + 1 + lstrlenW(name) >= MAX_PATH) return false;
-    path[length] = L'\\';
-    lstrcpyW(path + length + 1, name);
-    return LoadLibraryW(path) != nullptr;
+    std::wstring path = platform::SystemFolderFile(name);
+    return !path.empty() && LoadLibraryW(path.c_str()) != nullptr;
 }
 
 }  // namespace
@@ -34,12 +33,15 @@ const wchar_t* RichTextClass() {
     return cls;
 }
 
+// The window goes before the font its box uses.
+frmText::~frmText() { Destroy(); }
+
 // Makes the window once; after a failure it stays unmade and the viewer shows nothing.
 bool frmText::Form_Load() {
-    if (loaded_) return static_cast<bool>(window_);
+    if (loaded_) return Window() != nullptr;
     loaded_ = true;
     if (!MakeWindow()) {
-        window_.reset();
+        Destroy();
         rtPS = nullptr;
         return false;
     }
@@ -47,15 +49,13 @@ bool frmText::Form_Load() {
 }
 
 bool frmText::MakeWindow() {
-    if (!RegisterViewerClass(TextClassName, WindowProc, 0)) return false;
     requestedWidth_ = platform::Px(text::Outer.width);
     requestedHeight_ = platform::Px(text::Outer.height);
-
-    HINSTANCE instance = GetModuleHandleW(nullptr);
-    window_.reset(CreateWindowExW(ExStyle, TextClassName, L"Copy Presentation Space returned this text:",
-                                  Style, CW_USEDEFAULT, CW_USEDEFAULT, requestedWidth_,
-                                  requestedHeight_, owner_, nullptr, instance, this));
-    if (!window_) return false;
+    if (!Create({.name = TextClassName}, ExStyle, L"Copy Presentation Space returned this text:",
+                Style, CW_USEDEFAULT, CW_USEDEFAULT, requestedWidth_, requestedHeight_, owner_,
+                nullptr)) {
+        return false;
+    }
 
     const wchar_t* cls = RichTextClass();
     const bool rich = lstrcmpW(cls, L"EDIT") != 0;
@@ -63,10 +63,10 @@ bool frmText::MakeWindow() {
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE |
                         ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | ES_NOHIDESEL |
                         (rich ? ES_DISABLENOSCROLL : 0);
-    Box px = ToPixels(box_);
+    Box px = platform::Px(box_);
     rtPS = CreateWindowExW(WS_EX_CLIENTEDGE, cls, L"", style, px.left, px.top, px.width, px.height,
-                           window_.get(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_RTPS)),
-                           instance, nullptr);
+                           Window(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_RTPS)),
+                           GetModuleHandleW(nullptr), nullptr);
     if (!rtPS) return false;
     if (rich) {
         // Plain text, so nothing in a screen is read as rich-text markup; set while empty.
@@ -74,7 +74,7 @@ bool frmText::MakeWindow() {
         // No word wrap: a dump line is wider than the box and must stay one line.
         SendMessageW(rtPS, EM_SETTARGETDEVICE, 0, 1);
     }
-    font_.reset(MakeFixedPitchFont(L"Courier New", 825));
+    font_ = MakeFixedPitchFont(L"Courier New", 825);
     if (font_) SendMessageW(rtPS, WM_SETFONT, reinterpret_cast<WPARAM>(font_.get()), FALSE);
     Fit();
     return true;
@@ -82,8 +82,8 @@ bool frmText::MakeWindow() {
 
 // The requested outer size where it holds the box, otherwise just enough more.
 void frmText::Fit() {
-    Size outer = FitOuter({requestedWidth_, requestedHeight_}, OuterFor({ToPixels(box_)}, Style, ExStyle));
-    SetWindowPos(window_.get(), nullptr, 0, 0, outer.width, outer.height,
+    Size outer = FitOuter({requestedWidth_, requestedHeight_}, OuterFor({platform::Px(box_)}, Style, ExStyle));
+    SetWindowPos(Window(), nullptr, 0, 0, outer.width, outer.height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -109,8 +109,8 @@ void frmText::ReplaceText(const std::wstring& text) {
 void frmText::ShowModal() {
     if (!Form_Load()) return;
     closed_ = false;
-    RunModal(window_, owner_, rtPS, closed_);
-    window_.reset();
+    RunModal(Window(), owner_, rtPS, closed_);
+    Destroy();
     rtPS = nullptr;
 }
 
@@ -121,39 +121,25 @@ void frmText::Form_GotFocus() {
     if (rtPS) SetFocus(rtPS);
 }
 
-LRESULT CALLBACK frmText::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* self = reinterpret_cast<frmText*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self) {
-        try {
-            switch (message) {
-            case WM_CLOSE:
-                self->Form_Unload();
+LRESULT frmText::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CLOSE:
+            Form_Unload();
+            return 0;
+        case WM_COMMAND:
+            // Esc, through the dialog manager, closes the viewer as the close box does.
+            if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+                Form_Unload();
                 return 0;
-            case WM_COMMAND:
-                // Esc, through the dialog manager, closes the viewer as the close box does.
-                if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
-                    self->Form_Unload();
-                    return 0;
-                }
-                break;
-            case WM_SETFOCUS:
-                self->Form_GotFocus();
-                return 0;
-            case WM_NCDESTROY:
-                SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-                break;
-            default:
-                break;
             }
-        } catch (...) {
-            // Nothing here throws on purpose; an exception must not unwind through the system.
-        }
+            break;
+        case WM_SETFOCUS:
+            Form_GotFocus();
+            return 0;
+        default:
+            break;
     }
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+    return Default(message, wParam, lParam);
 }
 
 }  // namespace viewer

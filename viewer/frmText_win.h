@@ -5,15 +5,17 @@
 
 #include <string>
 
+#include "platform/BaseWindow_win.h"
 #include "platform/UniqueHandle_win.h"
 #include "viewer/ShowText.h"
 #include "viewer/ViewerLayout.h"
 
 namespace viewer {
 
-class frmText final : public ViewWindow {
+class frmText final : public ViewWindow, private platform::BaseWindow {
 public:
     explicit frmText(HWND owner) : owner_(owner) {}
+    ~frmText() override;
     // The window is made, hidden, by the first of these and destroyed when ShowModal returns.
     void SetBoxWidth(int twips) override;
     void SetWindowWidth(int twips) override;
@@ -24,7 +26,7 @@ public:
     static constexpr DWORD ExStyle = WS_EX_DLGMODALFRAME;
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool Form_Load();
     bool MakeWindow();
     void Form_Unload();
@@ -37,8 +39,7 @@ private:
     Box box_ = text::rtPS;           // twips
     int requestedWidth_ = 0;         // outer, pixels
     int requestedHeight_ = 0;
-    platform::UniqueHfont font_;  // outlives the window, which is destroyed first
-    platform::UniqueHwnd window_;
+    platform::UniqueHfont font_;
     HWND rtPS = nullptr;
 };
 

@@ -155,13 +155,9 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs) {
 }
 
 ConsoleProcess::~ConsoleProcess() {
-    if (process_.hProcess) {
-        if (Running()) {
-            TerminateProcess(process_.hProcess, 99);
-            WaitForSingleObject(process_.hProcess, 5000);
-        }
-        CloseHandle(process_.hProcess);
-        CloseHandle(process_.hThread);
+    if (Running()) {
+        TerminateProcess(process_.get(), 99);
+        WaitForSingleObject(process_.get(), 5000);
     }
 }
 
@@ -170,11 +166,14 @@ bool ConsoleProcess::Start(const std::wstring& exe) {
     std::wstring commandLine = L"\"" + exe + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
     if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        folder.c_str(), &startup, &process_)) {
+                        folder.c_str(), &startup, &started)) {
         return false;
     }
-    processId_ = process_.dwProcessId;
+    process_.reset(started.hProcess);
+    thread_.reset(started.hThread);
+    processId_ = started.dwProcessId;
     bool found = WaitUntil([this] {
         main_ = FindTopLevelOf(processId_, nullptr, kMainCaption);
         return main_ != nullptr || !Running();
@@ -290,18 +289,18 @@ bool ConsoleProcess::WaitGone(HWND window, DWORD timeoutMs) const {
 }
 
 bool ConsoleProcess::Running() const {
-    return process_.hProcess && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
 bool ConsoleProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode) {
-    if (!process_.hProcess) return false;
+    if (!process_) return false;
     DWORD start = GetTickCount();
     while (Running()) {
         if (GetTickCount() - start > timeoutMs) return false;
         PumpOwnMessages();
         Sleep(5);
     }
-    return GetExitCodeProcess(process_.hProcess, exitCode) != 0;
+    return GetExitCodeProcess(process_.get(), exitCode) != 0;
 }
 
 bool ReadView(ConsoleProcess& console, const wchar_t* button, std::vector<std::wstring>& lines) {

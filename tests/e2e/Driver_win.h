@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueHandle_win.h"
+
 namespace e2e {
 
 // The console's controls as found from outside.
@@ -68,7 +70,8 @@ public:
 
 private:
     bool FindControls();
-    PROCESS_INFORMATION process_{};
+    platform::UniqueHandleK process_;
+    platform::UniqueHandleK thread_;
     DWORD processId_ = 0;
     HWND main_ = nullptr;
     MainControls controls_;

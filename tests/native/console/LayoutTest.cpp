@@ -114,6 +114,44 @@ TEST(LayoutResize, BannerSpansTheWidthAtTop220AndFrameSits220AboveCentre) {
     }
 }
 
+// The window is made where Form_Load and the first resize leave it, so the first display moves
+// nothing: centred on the designed size, grown to the minimum in whole pixels, and laid out for
+// the size those pixels measure.
+TEST(LayoutFirstDisplay, CentredOnTheDesignedSizeThenGrownToTheMinimum) {
+    struct Case {
+        int dpi;
+        platform::Size screen, designed;
+        platform::Box window;
+        int bannerWidth, frameLeft, frameTop;
+    } cases[] = {
+        // 617 x 304 pixels are 9255 x 4560 twips; 5095 twips high is 339.7 pixels, so 340,
+        // which measure 5100: (5100 - 3495) div 2 - 220 = 582.
+        {96, {1280, 1024}, {617, 304}, {332, 360, 617, 340}, 9255, 1260, 582},
+        // At 144 DPI 926 x 456 pixels measure 9260 x 4560; 509.5 pixels high become 510.
+        {144, {1920, 1080}, {926, 456}, {497, 312, 926, 510}, 9260, 1262, 582},
+        // Narrower than the minimum too: 7335 twips are 489 pixels.
+        {96, {1280, 1024}, {400, 200}, {440, 412, 489, 340}, 7335, 300, 582},
+        // Larger than the screen: off its left and top, and nothing grows.
+        // (15000 - 6735) div 2 = 4132, (9000 - 3495) div 2 - 220 = 2532.
+        {96, {640, 480}, {1000, 600}, {-180, -60, 1000, 600}, 15000, 4132, 2532},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.designed.width << "x" << c.designed.height << " at "
+                                        << c.dpi);
+        FirstDisplay first = FirstDisplayLayout(c.screen, c.designed, kFrame, 195, c.dpi);
+        EXPECT_EQ(first.window.left, c.window.left);
+        EXPECT_EQ(first.window.top, c.window.top);
+        EXPECT_EQ(first.window.width, c.window.width);
+        EXPECT_EQ(first.window.height, c.window.height);
+        EXPECT_EQ(first.banner.left, 0);
+        EXPECT_EQ(first.banner.top, 220);
+        EXPECT_EQ(first.banner.width, c.bannerWidth);
+        EXPECT_EQ(first.banner.height, 195);
+        EXPECT_EQ(first.frame.left, c.frameLeft);
+        EXPECT_EQ(first.frame.top, c.frameTop);
+    }
+}
+
 TEST(LayoutPixels, MinimumInPixelsIsNeverBelowTheTwips) {
     struct Case {
         int twips, dpi, pixels;

@@ -3,6 +3,7 @@
 
 #include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
+#include "platform/UniqueHandle_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
 namespace about_test {
@@ -35,35 +36,34 @@ std::optional<SavedValue> Save(const wchar_t* key, const wchar_t* value) {
     return saved;
 }
 
+// The key under HKLM, made when it is not there, open for setting values; empty on failure.
+platform::UniqueHkey KeyToSet(const wchar_t* key) {
+    platform::UniqueHkey opened;
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, opened.put(),
+                    nullptr);
+    return opened;
+}
+
 bool Write(const wchar_t* key, const char* value, DWORD type, const BYTE* bytes, DWORD size) {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    LONG status = RegSetValueExA(opened, value, 0, type, bytes, size);
-    RegCloseKey(opened);
-    return status == ERROR_SUCCESS;
+    platform::UniqueHkey opened = KeyToSet(key);
+    return opened && RegSetValueExA(opened.get(), value, 0, type, bytes, size) == ERROR_SUCCESS;
 }
 
 void Remove(const wchar_t* key, const wchar_t* value) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, &opened) != ERROR_SUCCESS) return;
-    RegDeleteValueW(opened, value);
-    RegCloseKey(opened);
+    platform::UniqueHkey opened;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key, 0, KEY_SET_VALUE, opened.put()) != ERROR_SUCCESS) {
+        return;
+    }
+    RegDeleteValueW(opened.get(), value);
 }
 
 void Restore(const wchar_t* key, const wchar_t* value, const std::optional<SavedValue>& saved) {
     Remove(key, value);
     if (!saved) return;
-    HKEY opened = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
-                        nullptr) != ERROR_SUCCESS) {
-        return;
-    }
-    RegSetValueExW(opened, value, 0, saved->type, saved->bytes.data(),
+    platform::UniqueHkey opened = KeyToSet(key);
+    if (!opened) return;
+    RegSetValueExW(opened.get(), value, 0, saved->type, saved->bytes.data(),
                    static_cast<DWORD>(saved->bytes.size()));
-    RegCloseKey(opened);
 }
 
 std::wstring ReadWholeFile(const std::wstring& path) {
@@ -176,12 +176,9 @@ bool Ran(const std::wstring& program) {
 
 RecorderRelease::RecorderRelease()
     : event_(CreateEventW(nullptr, TRUE, FALSE, L"hc-about-recorder-release")) {}
-RecorderRelease::~RecorderRelease() {
-    Release();
-    if (event_) CloseHandle(event_);
-}
+RecorderRelease::~RecorderRelease() { Release(); }
 void RecorderRelease::Release() {
-    if (event_) SetEvent(event_);
+    if (event_) SetEvent(event_.get());
 }
 
 }  // namespace about_test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueHandle_win.h"
+
 namespace about_test {
 
 struct CaughtBox {
@@ -86,7 +88,7 @@ public:
     void Release();
 
 private:
-    HANDLE event_;
+    platform::UniqueHandleK event_;
 };
 
 }  // namespace about_test

@@ -4,12 +4,12 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
+
+#include "platform/ModulePath_win.h"
+#include "platform/UniqueHandle_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    std::vector<wchar_t> buffer(32768);
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    std::wstring marker = std::wstring(buffer.data(), n) + L".ran";
+    std::wstring marker = platform::ModulePath() + L".ran";
 
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -17,7 +17,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     std::wstring record = std::to_wstring(startup.dwFlags & STARTF_USESHOWWINDOW) + L"|" +
                           std::to_wstring(startup.wShowWindow) + L"|" + GetCommandLineW();
 
-    HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, L"hc-about-recorder-release");
+    platform::UniqueHandleK release(OpenEventW(SYNCHRONIZE, FALSE, L"hc-about-recorder-release"));
     HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -26,9 +26,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                   &written, nullptr);
         CloseHandle(file);
     }
-    if (release) {
-        WaitForSingleObject(release, 10000);
-        CloseHandle(release);
-    }
+    if (release) WaitForSingleObject(release.get(), 10000);
     return 0;
 }

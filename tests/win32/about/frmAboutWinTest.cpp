@@ -8,18 +8,22 @@
 #include <vector>
 
 #include "about/AboutContent.h"
-#include "about/AboutDialog_win.h"
 #include "about/frmAbout_win.h"
 #include "platform/Dpi_win.h"
 #include "tests/win32/about/AboutTestSupport_win.h"
 
 namespace {
 
+// The About box of the running test, held as the main window holds it.
+about::frmAbout* g_about = nullptr;
+HWND AboutWindow() { return g_about ? g_about->Window() : nullptr; }
+bool AboutOpen() { return g_about && g_about->Open(); }
+
 int g_closedCount = 0;
 bool g_windowGoneWhenClosed = false;
 void OnClosed() {
     ++g_closedCount;
-    g_windowGoneWhenClosed = about::AboutDialogWindow() == nullptr && !about::AboutDialogOpen();
+    g_windowGoneWhenClosed = AboutWindow() == nullptr && !AboutOpen();
 }
 
 std::wstring TextOf(HWND hwnd) {
@@ -39,7 +43,7 @@ RECT ClientRectOf(HWND child) {
 void Pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        HWND dialog = about::AboutDialogWindow();
+        HWND dialog = AboutWindow();
         if (dialog && IsDialogMessageW(dialog, &msg)) continue;
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -48,7 +52,7 @@ void Pump() {
 
 // A key as the message loop hands it to the dialog manager.
 void PressThroughDialogManager(UINT message, WPARAM key) {
-    HWND dialog = about::AboutDialogWindow();
+    HWND dialog = AboutWindow();
     ASSERT_NE(dialog, nullptr);
     MSG msg{};
     msg.hwnd = GetFocus() ? GetFocus() : dialog;
@@ -72,22 +76,23 @@ protected:
         ASSERT_NE(owner, nullptr);
         g_closedCount = 0;
         g_windowGoneWhenClosed = false;
-        about::SetAboutClosedCallback(&OnClosed);
+        g_about = &box;
     }
     void TearDown() override {
-        if (HWND dialog = about::AboutDialogWindow()) DestroyWindow(dialog);
+        if (HWND dialog = AboutWindow()) DestroyWindow(dialog);
         if (owner && IsWindow(owner)) DestroyWindow(owner);
         Pump();
-        about::SetAboutClosedCallback(nullptr);
+        g_about = nullptr;
     }
     HWND Open() {
-        about::ShowAboutDialog(GetModuleHandleW(nullptr), owner);
+        box.Show(owner);
         Pump();
-        return about::AboutDialogWindow();
+        return AboutWindow();
     }
-    HWND Item(int id) { return GetDlgItem(about::AboutDialogWindow(), id); }
+    HWND Item(int id) { return GetDlgItem(AboutWindow(), id); }
 
     HWND owner = nullptr;
+    about::frmAbout box{&OnClosed};
 };
 
 TEST_F(AboutDialogWin, TextsAndTheVersionOfTheRunningProgram) {
@@ -206,8 +211,8 @@ TEST_F(AboutDialogWin, FixedDialogFrameOwnedByTheMainWindowOutOfTheTaskBar) {
 TEST_F(AboutDialogWin, ModelessTheMainWindowStaysUsable) {
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
-    // ShowAboutDialog has returned with the dialog open, and the owner still takes input.
-    EXPECT_TRUE(about::AboutDialogOpen());
+    // Show has returned with the dialog open, and the owner still takes input.
+    EXPECT_TRUE(AboutOpen());
     EXPECT_TRUE(IsWindowEnabled(owner));
     EXPECT_TRUE(IsWindowEnabled(dialog));
     SetActiveWindow(owner);
@@ -239,8 +244,8 @@ TEST_F(AboutDialogWin, EnterEscOkAndTheCloseBoxCloseIt) {
         c.close(dialog);
         Pump();
         EXPECT_FALSE(IsWindow(dialog));
-        EXPECT_FALSE(about::AboutDialogOpen());
-        EXPECT_EQ(about::AboutDialogWindow(), nullptr);
+        EXPECT_FALSE(AboutOpen());
+        EXPECT_EQ(AboutWindow(), nullptr);
         EXPECT_EQ(g_closedCount, 1);
         EXPECT_TRUE(g_windowGoneWhenClosed);
         EXPECT_TRUE(IsWindow(owner));
@@ -277,7 +282,7 @@ TEST_F(AboutDialogWin, DestroyedWithItsOwnerAndTheMainWindowIsTold) {
     owner = nullptr;
     Pump();
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_FALSE(about::AboutDialogOpen());
+    EXPECT_FALSE(AboutOpen());
     EXPECT_EQ(g_closedCount, 1);
 }
 
@@ -293,7 +298,7 @@ TEST_F(AboutDialogWin, SystemInfoAccessKeyRunsTheLauncher) {
     // No owner and task-modal: neither the main window nor the dialog takes input meanwhile.
     EXPECT_EQ(boxes.Boxes()[0].owner, nullptr);
     EXPECT_TRUE(boxes.Boxes()[0].flags & MB_TASKMODAL);
-    EXPECT_TRUE(about::AboutDialogOpen());  // the dialog stays open after the message
+    EXPECT_TRUE(AboutOpen());  // the dialog stays open after the message
 
     boxes.Clear();
     SendMessageW(Item(about::IDC_ABOUT_CMDSYSINFO), BM_CLICK, 0, 0);

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "about/AboutDialog_win.h"
 #include "console/Catalogue.h"
 #include "console/ConsoleWindow_win.h"
 #include "hllapi/ReturnCodes.h"
@@ -99,7 +98,7 @@ protected:
                     quit = true;
                     continue;
                 }
-                if (RouteDialogMessage(window ? window->Window() : nullptr, message)) continue;
+                if (window && window->RouteDialogMessage(message)) continue;
                 TranslateMessage(&message);
                 DispatchMessageW(&message);
             }
@@ -390,8 +389,8 @@ TEST_F(ConsoleWindowWin, MenusHaveAccessKeysAndRunTheirCommands) {
     // Help -> About opens the modeless About box; closing the main window then waits for it.
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDM_ABOUT, 0), 0);
     Pump();
-    ASSERT_TRUE(about::AboutDialogOpen());
-    HWND aboutBox = about::AboutDialogWindow();
+    ASSERT_TRUE(window->About().Open());
+    HWND aboutBox = window->About().Window();
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDM_EXIT, 0), 0);
     Pump();
     EXPECT_TRUE(IsWindow(hwnd)) << "kept while the About box is open";
@@ -400,7 +399,7 @@ TEST_F(ConsoleWindowWin, MenusHaveAccessKeysAndRunTheirCommands) {
     EXPECT_FALSE(quit);
     SendMessageW(aboutBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     Pump();
-    EXPECT_FALSE(about::AboutDialogOpen());
+    EXPECT_FALSE(window->About().Open());
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(quit);
 }

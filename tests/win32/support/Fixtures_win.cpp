@@ -1,16 +1,11 @@
 // Locating and installing test libraries for the Win32 tests.
 #include "tests/win32/support/Fixtures_win.h"
 
-#include <vector>
+#include "platform/ModulePath_win.h"
 
 namespace testing_support {
 
-std::wstring ExeFolder() {
-    std::vector<wchar_t> buffer(32768);
-    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    std::wstring path(buffer.data(), n);
-    return path.substr(0, path.find_last_of(L"\\/"));
-}
+std::wstring ExeFolder() { return platform::FolderOf(platform::ModulePath()); }
 
 std::wstring FixtureFolder() {
     // Test exes live in <build>\tests\<name>\; the fixtures in <build>\fixtures\.

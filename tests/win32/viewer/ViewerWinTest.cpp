@@ -378,10 +378,10 @@ TEST_F(ViewerWin, EscClosesTheViewerAndItOpensAgain) {
 // for a fixed-pitch modern font, so the columns of the views still line up.
 TEST(ViewerFont, FixedPitchWhereverTheFaceIsMissing) {
     for (const wchar_t* face : {L"Courier New", L"No Such Face On This System"}) {
-        HFONT font = viewer::MakeFixedPitchFont(face, 825);
-        ASSERT_NE(font, nullptr);
+        platform::UniqueHfont font = viewer::MakeFixedPitchFont(face, 825);
+        ASSERT_NE(font.get(), nullptr);
         HDC dc = GetDC(nullptr);
-        HGDIOBJ previous = SelectObject(dc, font);
+        HGDIOBJ previous = SelectObject(dc, font.get());
         TEXTMETRICW metrics{};
         ASSERT_TRUE(GetTextMetricsW(dc, &metrics));
         SIZE narrow{}, wide{};
@@ -389,7 +389,6 @@ TEST(ViewerFont, FixedPitchWhereverTheFaceIsMissing) {
         GetTextExtentPoint32W(dc, L"WWWW", 4, &wide);
         SelectObject(dc, previous);
         ReleaseDC(nullptr, dc);
-        DeleteObject(font);
         // TMPF_FIXED_PITCH set means a variable-pitch font.
         EXPECT_EQ(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH, 0) << face;
         EXPECT_EQ(narrow.cx, wide.cx) << face;
