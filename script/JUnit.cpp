@@ -61,7 +61,12 @@ std::string Escaped(std::string_view text, bool inAttribute) {
 }
 
 std::string Attribute(std::string_view name, std::string_view value) {
-    return " " + std::string(name) + "=\"" + Escaped(value, true) + "\"";
+    std::string text = " ";
+    text += name;
+    text += "=\"";
+    text += Escaped(value, true);
+    text += '"';
+    return text;
 }
 
 std::string Seconds(std::int64_t ms) {

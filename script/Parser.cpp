@@ -185,6 +185,11 @@ bool LineReader::LexString(Token& token) {
         if (i == line_.size()) return Fail(open, "missing closing quote of this string");
         char32_t c = line_[i];
         if (c == U'"') break;
+        // A control character typed into a string is a slip more often than a wish, and would
+        // show raw in every report of the line: it has its escape.
+        if ((c < U' ' && c != U'\t') || c == 0x7F) {
+            return Fail(i, "control character U+" + Hex(c, 4) + " in a string: write it as \\x" + Hex(c, 2));
+        }
         if (c != U'\\') {
             ++i;
             continue;
@@ -235,7 +240,15 @@ std::string LineReader::Quoted(const Token& token) const {
     if (token.kind == TokenKind::End) return "the end of the line";
     std::u32string_view text = line_.substr(token.begin, token.end - token.begin);
     constexpr std::size_t kLongest = 40;
-    std::string shown = utf8::Encode(text.substr(0, kLongest));
+    std::string shown;
+    for (char32_t c : text.substr(0, kLongest)) {
+        // A control character of a bad token shows by its code, so the message stays one line.
+        if (c < U' ' || c == 0x7F) {
+            shown += "\\x" + Hex(c, 2);
+        } else {
+            utf8::Append(shown, c);
+        }
+    }
     return "'" + shown + (text.size() > kLongest ? "...'" : "'");
 }
 
@@ -455,7 +468,10 @@ bool LineReader::ReadExpectations(Statement& statement) {
             return Fail(token.begin, "unknown expectation " + Quoted(token) + ": expected " +
                                          std::string(kExpectations));
         }
-        if (seen[which]) return Fail(token.begin, "repeated expectation '" + word + "'");
+        // Each has and at checks more of the buffer; a second rc, length, data or within could
+        // only repeat or contradict the first.
+        const bool many = which == 3 || which == 4;
+        if (seen[which] && !many) return Fail(token.begin, "repeated expectation '" + word + "'");
         seen[which] = true;
         const std::size_t first = spelled_.size();
         Note(token);
@@ -501,7 +517,8 @@ bool LineReader::ReadExpectations(Statement& statement) {
         }
         if (!ok) return false;
         for (std::size_t k = first; k < spelled_.size(); ++k) {
-            expectation.text += (k == first ? "" : " ") + Source(spelled_[k].begin, spelled_[k].end);
+            if (k != first) expectation.text += ' ';
+            expectation.text += Source(spelled_[k].begin, spelled_[k].end);
         }
         statement.expectations.push_back(std::move(expectation));
     }
@@ -550,7 +567,8 @@ bool LineReader::Read(Statement& statement, bool& isStatement) {
         }
     }
     for (std::size_t k = 0; k < spelled_.size(); ++k) {
-        statement.text += (k == 0 ? "" : " ") + Source(spelled_[k].begin, spelled_[k].end);
+        if (k != 0) statement.text += ' ';
+        statement.text += Source(spelled_[k].begin, spelled_[k].end);
     }
     isStatement = true;
     return true;

@@ -106,6 +106,8 @@ const ValidCase kValid[] = {
     {"copyps -> within 5000 at 3 \"ef\" has \"cd\" data \"ab\" length 5 rc -1",
      "function 5 data \"\" length 0 position 0 buffer 4000 | at 3 \"ef\" | has \"cd\" | data \"ab\" | length 5 | "
      "rc -1 | within 5000"},
+    {"copyps -> at 1 \"a\" has \"b\" at 3 \"c\" has \"d\"",
+     "function 5 data \"\" length 0 position 0 buffer 4000 | at 1 \"a\" | has \"b\" | at 3 \"c\" | has \"d\""},
     {"querycursor -> length 656", "function 7 data \"\" length 0 position 0 buffer 0 | length 656"},
     {"copyps -> rc 0xFFFF within 0", "function 5 data \"\" length 0 position 0 buffer 4000 | rc 65535 | within 0"},
     {"copyps -> has \"\\0\"", "function 5 data \"\" length 0 position 0 buffer 4000 | has \"\\0\""},
@@ -198,7 +200,8 @@ const InvalidCase kInvalid[] = {
     {"copyps -> rc 0 -> rc 1", "16: error: unknown expectation '->': expected rc, length, data, has, at or within"},
     {"copyps -> rc 0 RC 1", "16: error: repeated expectation 'rc'"},
     {"copyps -> within 5 within 6", "20: error: repeated expectation 'within'"},
-    {"copyps -> has \"a\" has \"b\"", "19: error: repeated expectation 'has'"},
+    {"copyps -> data \"a\" data \"b\"", "20: error: repeated expectation 'data'"},
+    {"copyps -> length 1 at 1 \"a\" LENGTH 2", "29: error: repeated expectation 'length'"},
     {"copyps -> rc", "13: error: expected a return code after rc, got the end of the line"},
     {"copyps -> has 5", "15: error: expected a string after has, got '5'"},
     {"copyps -> data", "15: error: expected a string after data, got the end of the line"},
@@ -236,6 +239,12 @@ const InvalidCase kInvalid[] = {
     {"setcursor 12345678901234567890123456789012345678901234567890",
      "11: error: number out of range: '1234567890123456789012345678901234567890...' is not between -2147483648 "
      "and 2147483647"},
+    // Control characters typed into a string have their escapes; a tab is a character.
+    {"sendkey \"a\x01\"", "11: error: control character U+0001 in a string: write it as \\x01"},
+    {"sendkey \"a\rb\" -> rc 0", "11: error: control character U+000D in a string: write it as \\x0D"},
+    {"copyps -> has \"\x7F\"", "16: error: control character U+007F in a string: write it as \\x7F"},
+    {"copyps\x01 -> rc 0", "1: error: unknown statement 'copyps\\x01': expected call, pause, connect, disconnect, "
+                            "sendkey, copyps, search, querycursor, copystring, setcursor or a comment"},
     // Bytes that are not UTF-8: a lone lead, an overlong form, a surrogate, a cut sequence.
     {"sendkey \"a\xFF" "b\"", "11: error: the file is not UTF-8: byte 0xFF does not begin a character"},
     {"sendkey \"\xC3\xA9\xC0\x80\"", "11: error: the file is not UTF-8: byte 0xC0 does not begin a character"},
@@ -251,6 +260,14 @@ TEST(ScriptParser, EachInvalidLineGivesItsMessageAndColumn) {
         EXPECT_EQ(parsed.error, std::string("t.hls:1:") + c.error) << c.line;
         EXPECT_TRUE(parsed.statements.empty()) << c.line;
     }
+}
+
+TEST(ScriptParser, AZeroByteTypedIntoAStringIsAnErrorAndInACommentIsNot) {
+    EXPECT_EQ(ParseLine(std::string("sendkey \"a\0\"", 12)).error,
+              "t.hls:1:11: error: control character U+0000 in a string: write it as \\x00");
+    Parsed comment = ParseLine(std::string("copyps # \0", 10));
+    EXPECT_EQ(comment.error, "");
+    EXPECT_EQ(comment.statements.size(), 1u);
 }
 
 TEST(ScriptParser, LineParserReadsTheSameGrammarCountingEveryLine) {
