@@ -68,7 +68,7 @@ std::string DescribeException(std::uint32_t code, bool hasAddress, std::uint32_t
 
 std::string DescribeExitCode(std::uint32_t exitCode) {
     std::string name = ExceptionName(exitCode);
-    if (!name.empty()) return name;
+    if (!name.empty()) return "exit code " + HexCode(exitCode) + ", " + name;
     return "exit code " + std::to_string(exitCode);
 }
 

@@ -23,8 +23,8 @@ std::string ExceptionName(std::uint32_t code);
 std::string DescribeException(std::uint32_t code, bool hasAddress, std::uint32_t operation,
                               std::uint64_t address);
 
-// The report of a host that ended during a call with this exit code: the exception's name when
-// the code is one, else the plain exit code.
+// A host's exit code in words: "exit code 3", or with the code in hex and the exception's name
+// when it is one ("exit code 0xC0000005, access violation").
 std::string DescribeExitCode(std::uint32_t exitCode);
 
 }  // namespace runner

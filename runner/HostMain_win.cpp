@@ -227,7 +227,8 @@ DWORD WINAPI Watcher(void*) {
     protocol::Crash crash;
     if (which == WAIT_OBJECT_0) {
         crash.code = g_crashCode;
-        crash.detail = runner::DescribeException(g_crashCode, g_crashHasAddress, g_crashOperation,
+        crash.detail = "exception " + runner::HexCode(g_crashCode) + ": " +
+                       runner::DescribeException(g_crashCode, g_crashHasAddress, g_crashOperation,
                                                  g_crashAddress);
     } else {
         DWORD exitCode = 0;

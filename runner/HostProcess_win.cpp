@@ -146,14 +146,14 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
             }
         } else if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
             report.status = StartStatus::LoadCrashed;
-            report.detail = HexCode(crash->code) + " " + crash->detail;
+            report.detail = crash->detail;
         } else {
             report.status = StartStatus::HostFailed;
             report.detail = "the host's first message was not its load report";
         }
     } else if (wait == Wait::Ended) {
         report.status = StartStatus::LoadCrashed;
-        report.detail = HexCode(host->ExitCode()) + " " + DescribeExitCode(host->ExitCode());
+        report.detail = "the host ended with " + DescribeExitCode(host->ExitCode());
     } else if (wait == Wait::TimedOut) {
         report.status = StartStatus::LoadTimeout;
         report.detail = "it did not finish loading within " + std::to_string(options.startTimeoutMs) + " ms";
@@ -392,8 +392,7 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
         Wait wait = Receive(Now() + kDrainMs, message, why);
         if (wait == Wait::Message) {
             if (auto* crash = std::get_if<protocol::Crash>(&message)) {
-                return Lost("the library host ended before the call: " + HexCode(crash->code) +
-                            " " + crash->detail);
+                return Lost("the library host ended before the call: " + crash->detail);
             }
             return Lost("the library host sent a message between calls");
         }

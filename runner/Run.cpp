@@ -10,6 +10,8 @@
 #include "script/JUnit.h"
 #include "script/Parser.h"
 #include "script/Report.h"
+#include "script/Utf8.h"
+#include "viewer/ScreenViews.h"
 
 namespace runner {
 
@@ -19,48 +21,6 @@ constexpr std::string_view kProgram = "hllapi-run: ";
 
 bool ShowsLine(const Options& options, const script::StatementResult& result) {
     return !options.quiet || result.verdict != script::Verdict::Ok;
-}
-
-std::string Utf8(const std::wstring& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t c = static_cast<std::uint32_t>(text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<std::uint32_t>(text[++i]) - 0xDC00);
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
-// The 24 rows of 80 of a model 2 screen, numbered, nulls as blanks.
-std::vector<std::string> ScreenRowsOf(const std::string& buffer, const platform::CodePage& codePage) {
-    constexpr std::size_t kRows = 24, kColumns = 80;
-    std::vector<std::string> rows;
-    for (std::size_t row = 0; row < kRows && row * kColumns < buffer.size(); ++row) {
-        std::string bytes = buffer.substr(row * kColumns, kColumns);
-        for (char& c : bytes) {
-            if (c == '\0') c = ' ';
-        }
-        std::string number = std::to_string(row + 1);
-        rows.push_back(std::string(4 - number.size(), ' ') + number + " |" +
-                       Utf8(codePage.FromAnsi(bytes)) + "|");
-    }
-    return rows;
 }
 
 // The screen a Copy PS gave, shown under its line with --show-screen: the engine shows one
@@ -74,8 +34,8 @@ std::string CopiedScreen(const script::Statement& statement, const script::State
         return {};
     }
     std::string text;
-    for (const std::string& row : ScreenRowsOf(result.last.buffer, codePage)) {
-        text += row + "\n";
+    for (const std::wstring& row : viewer::ScreenAsRows(codePage.FromAnsi(result.last.buffer))) {
+        text += script::utf8::FromWide(row) + "\n";
     }
     return text;
 }

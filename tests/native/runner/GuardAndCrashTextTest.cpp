@@ -67,7 +67,7 @@ TEST(CrashText, NamesTheSystemsExceptionCodesAndAccessViolationsSayWhere) {
     EXPECT_EQ(runner::DescribeException(0xC0000094, true, 1, 5), "integer division by zero");
     EXPECT_EQ(runner::DescribeException(0x12345678, false, 0, 0), "exception");
     EXPECT_EQ(runner::DescribeExitCode(3), "exit code 3");
-    EXPECT_EQ(runner::DescribeExitCode(0xC0000005), "access violation");
+    EXPECT_EQ(runner::DescribeExitCode(0xC0000005), "exit code 0xC0000005, access violation");
 }
 
 }  // namespace

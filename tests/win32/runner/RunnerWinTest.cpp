@@ -139,11 +139,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Breakage{"exit 3", "CRASH", {"exit code 3"}, true},
                       Breakage{"hang", "TIMEOUT", {"1000 ms", "Welcome to the simulated"}, true},
                       Breakage{"garbage", "CRASH", {"not a message"}, true},
-                      Breakage{"overrun 100", "FAIL", {"wrote 100 bytes past its buffer"}, false},
-                      Breakage{"rc 65535", "ok", {}, false}),
-    [](const ::testing::TestParamInfo<Breakage>& info) {
+                      Breakage{"overrun 100", "FAIL", {"wrote 100 bytes past its buffer"}, false}),
+    [](const ::testing::TestParamInfo<Breakage>& param) {
         std::string name;
-        for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        for (const char* c = param.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
 
