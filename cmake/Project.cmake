@@ -22,6 +22,12 @@ else()
   set(HC_WIN_BITS 32)
   set(HC_WINEARCH win32 CACHE INTERNAL "")
 endif()
+# g++ 12 for x86_64 at -O3 reports overlapping copies inside std::string's inlined operator+ of a
+# literal and a string, where none can happen; its -Wrestrict is off there rather than in the code.
+if(HC_WIN_BITS EQUAL 64 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND HC_WARNINGS -Wno-restrict)
+endif()
 
 # The console exe and every emulator library land in one folder, so the console finds the
 # simulated session's whllapi.dll by the normal library search (the application folder).
