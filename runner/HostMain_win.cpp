@@ -1,8 +1,8 @@
-// hllapi-host.exe: loads one emulator library and serves its calls over two pipes, so that a
-// crash or a hang of the library ends this process and never the program that asked.
-//   hllapi-host --in HANDLE --out HANDLE [--library PATH]
-// Each call runs on a worker thread; the main thread keeps reading requests, so a side copy of
-// the screen can still be asked for while a call hangs.
+// hllapi-host.exe: loads one emulator library and serves its calls over pipes, so that a crash or
+// a hang of the library ends this process and never the program that asked.
+//   hllapi-host --calls HANDLE --control HANDLE --out HANDLE [--library PATH]
+// A worker thread reads the calls and makes each one; the main thread reads the control pipe, so
+// a side copy of the screen can still be asked for while a call hangs.
 #include <windows.h>
 
 #include <csignal>
@@ -24,7 +24,8 @@ namespace {
 
 namespace protocol = runner::protocol;
 
-HANDLE g_in = INVALID_HANDLE_VALUE;
+HANDLE g_calls = INVALID_HANDLE_VALUE;
+HANDLE g_control = INVALID_HANDLE_VALUE;
 HANDLE g_out = INVALID_HANDLE_VALUE;
 CRITICAL_SECTION g_writeLock;
 
@@ -149,30 +150,41 @@ int CallEntry(std::int32_t& function, char* data, std::int32_t& length, std::int
                    reinterpret_cast<int*>(&position));
 }
 
-struct Job {
-    protocol::Call call;
-    GuardedBuffer buffer;
-};
+bool ReadSome(HANDLE pipe, protocol::FrameReader& reader) {
+    char chunk[65536];
+    DWORD got = 0;
+    if (!ReadFile(pipe, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+    reader.Append(std::string_view(chunk, got));
+    return true;
+}
 
-Job g_job;
-HANDLE g_jobReady = nullptr;
-
-DWORD WINAPI CallWorker(void*) {
+// The next message on a pipe; nullopt once it is closed or sends what is not a message.
+std::optional<protocol::Message> NextMessage(HANDLE pipe, protocol::FrameReader& reader) {
     for (;;) {
-        WaitForSingleObject(g_jobReady, INFINITE);
+        if (std::optional<std::string> payload = reader.Next()) return protocol::Decode(*payload);
+        if (reader.Broken() || !ReadSome(pipe, reader)) return std::nullopt;
+    }
+}
+
+// Reads each call and makes it on this thread: no hand-over between threads on the way.
+DWORD WINAPI CallWorker(void*) {
+    protocol::FrameReader reader;
+    GuardedBuffer buffer;
+    for (;;) {
+        std::optional<protocol::Message> message = NextMessage(g_calls, reader);
+        auto* call = message ? std::get_if<protocol::Call>(&*message) : nullptr;
+        if (!call) TerminateProcess(GetCurrentProcess(), 0);
+        char* data = buffer.Prepare(call->buffer);
+        if (!data) RecordCrash(0xC0000017, false, 0, 0);  // no memory for the buffer
+        std::int32_t function = call->function;
+        std::int32_t length = call->length;
+        std::int32_t position = call->position;
         protocol::Answer answer;
-        char* data = g_job.buffer.Prepare(g_job.call.buffer);
-        if (!data) {
-            RecordCrash(0xC0000017, false, 0, 0);  // no memory for the buffer
-        }
-        std::int32_t function = g_job.call.function;
-        std::int32_t length = g_job.call.length;
-        std::int32_t position = g_job.call.position;
         answer.result = CallEntry(function, data, length, position);
         answer.length = length;
         answer.position = position;
-        answer.overrunBytes = g_job.buffer.Overrun();
-        answer.buffer = g_job.buffer.Data(g_job.call.buffer.size());
+        answer.overrunBytes = buffer.Overrun();
+        answer.buffer = buffer.Data(call->buffer.size());
         if (!WriteAll(protocol::Encode(answer))) TerminateProcess(GetCurrentProcess(), 0);
     }
 }
@@ -242,14 +254,6 @@ DWORD WINAPI Watcher(void*) {
     return 0;
 }
 
-bool ReadSome(protocol::FrameReader& reader) {
-    char chunk[65536];
-    DWORD got = 0;
-    if (!ReadFile(g_in, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
-    reader.Append(std::string_view(chunk, got));
-    return true;
-}
-
 HANDLE HandleArgument(const wchar_t* text) {
     wchar_t* end = nullptr;
     unsigned long long value = std::wcstoull(text, &end, 10);
@@ -291,29 +295,17 @@ int Serve(const std::wstring& library, bool exactPath) {
     SetUnhandledExceptionFilter(OnUnhandledException);
     std::signal(SIGABRT, OnAbort);
 
-    g_jobReady = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     // A library may use a deep stack; a megabyte is what its callers normally give it.
     g_worker = CreateThread(nullptr, 1 << 20, CallWorker, nullptr, 0, nullptr);
     HANDLE watcher = g_worker ? CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr) : nullptr;
-    if (!g_jobReady || !watcher) return 1;
+    if (!watcher) return 1;
 
     protocol::FrameReader reader;
     for (;;) {
-        std::optional<std::string> payload = reader.Next();
-        if (!payload) {
-            if (reader.Broken() || !ReadSome(reader)) break;
-            continue;
-        }
-        std::optional<protocol::Message> message = protocol::Decode(*payload);
-        if (!message) break;
-        if (auto* call = std::get_if<protocol::Call>(&*message)) {
-            g_job.call = std::move(*call);
-            SetEvent(g_jobReady);
-        } else if (auto* request = std::get_if<protocol::ScreenRequest>(&*message)) {
-            AnswerScreenRequest(*request);
-        } else {
-            break;  // Quit, or a message only the host sends
-        }
+        std::optional<protocol::Message> message = NextMessage(g_control, reader);
+        auto* request = message ? std::get_if<protocol::ScreenRequest>(&*message) : nullptr;
+        if (!request) break;  // Quit, the runner gone, or a message that is not for here
+        AnswerScreenRequest(*request);
     }
     // The worker may be inside the library for good: end without waiting for it, and without
     // running the library's detach code on a process it may have left half-done.
@@ -329,8 +321,10 @@ int wmain(int argc, wchar_t** argv) {
     bool exactPath = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
-        if (option == L"--in") {
-            g_in = HandleArgument(argv[i + 1]);
+        if (option == L"--calls") {
+            g_calls = HandleArgument(argv[i + 1]);
+        } else if (option == L"--control") {
+            g_control = HandleArgument(argv[i + 1]);
         } else if (option == L"--out") {
             g_out = HandleArgument(argv[i + 1]);
         } else if (option == L"--library") {
@@ -338,13 +332,15 @@ int wmain(int argc, wchar_t** argv) {
             exactPath = true;
         }
     }
-    if (g_in == INVALID_HANDLE_VALUE || g_out == INVALID_HANDLE_VALUE) {
+    if (g_calls == INVALID_HANDLE_VALUE || g_control == INVALID_HANDLE_VALUE ||
+        g_out == INVALID_HANDLE_VALUE) {
         std::fputws(L"hllapi-host: serves a whllapi.dll for hllapi-run; not to be started by hand\n",
                     stderr);
         return 2;
     }
     // Programs the library starts must not hold our pipes open after we end.
-    SetHandleInformation(g_in, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(g_calls, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(g_control, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(g_out, HANDLE_FLAG_INHERIT, 0);
     InitializeCriticalSection(&g_writeLock);
     g_crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

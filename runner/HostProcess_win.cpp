@@ -166,8 +166,9 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
 }
 
 bool HostProcess::Launch(const HostOptions& options, std::string& why) {
-    platform::UniqueHandleK hostIn, hostOut;
-    if (!MakePipe(false, requests_, hostIn) || !MakePipe(true, answers_, hostOut)) {
+    platform::UniqueHandleK hostCalls, hostControl, hostOut;
+    if (!MakePipe(false, requests_, hostCalls) || !MakePipe(false, control_, hostControl) ||
+        !MakePipe(true, answers_, hostOut)) {
         why = "no pipe to the host: " + SystemMessage(GetLastError());
         return false;
     }
@@ -186,10 +187,11 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
                                             OPEN_EXISTING, 0, nullptr));
     if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
 
-    std::wstring commandLine = Quote(options.hostExe) + L" --in " +
-                               std::to_wstring(reinterpret_cast<std::uintptr_t>(hostIn.get())) +
-                               L" --out " +
-                               std::to_wstring(reinterpret_cast<std::uintptr_t>(hostOut.get()));
+    auto number = [](const platform::UniqueHandleK& handle) {
+        return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle.get()));
+    };
+    std::wstring commandLine = Quote(options.hostExe) + L" --calls " + number(hostCalls) +
+                               L" --control " + number(hostControl) + L" --out " + number(hostOut);
     if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
 
     STARTUPINFOEXW startup{};
@@ -200,8 +202,8 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     startup.StartupInfo.hStdError = nul.get();
     // The host inherits its two pipe ends and NUL, nothing else of ours: not our standard
     // handles, where a library scribbling into every pipe it finds would reach the report.
-    HANDLE inherited[] = {hostIn.get(), hostOut.get(), nul.get()};
-    DWORD inheritedCount = nul ? 3 : 2;
+    HANDLE inherited[] = {hostCalls.get(), hostControl.get(), hostOut.get(), nul.get()};
+    DWORD inheritedCount = nul ? 4 : 3;
     SIZE_T listSize = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
     std::vector<char> listStorage(listSize);
@@ -273,29 +275,27 @@ std::uint32_t HostProcess::ExitCode() const {
 
 bool HostProcess::Send(const protocol::Message& message, DWORD timeoutMs) {
     std::string frame = protocol::Encode(message);
+    HANDLE pipe = std::holds_alternative<protocol::Call>(message) ? requests_.get() : control_.get();
+    // The write resets the event itself; a write that fits the pipe's buffer is done at once,
+    // and only one that is not is waited for, with the host's end in view.
     OVERLAPPED overlapped{};
     overlapped.hEvent = writeEvent_.get();
-    ResetEvent(writeEvent_.get());
-    if (!WriteFile(requests_.get(), frame.data(), static_cast<DWORD>(frame.size()), nullptr,
-                   &overlapped) &&
-        GetLastError() != ERROR_IO_PENDING) {
-        return false;
-    }
-    HANDLE waits[] = {writeEvent_.get(), process_.get()};
-    DWORD which = WaitForMultipleObjects(2, waits, FALSE, timeoutMs);
     DWORD wrote = 0;
-    if (which != WAIT_OBJECT_0) {
-        CancelIoEx(requests_.get(), &overlapped);
-        GetOverlappedResult(requests_.get(), &overlapped, &wrote, TRUE);
-        return false;
+    if (!WriteFile(pipe, frame.data(), static_cast<DWORD>(frame.size()), nullptr, &overlapped)) {
+        if (GetLastError() != ERROR_IO_PENDING) return false;
+        HANDLE waits[] = {writeEvent_.get(), process_.get()};
+        if (WaitForMultipleObjects(2, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe, &overlapped);
+            GetOverlappedResult(pipe, &overlapped, &wrote, TRUE);
+            return false;
+        }
     }
-    return GetOverlappedResult(requests_.get(), &overlapped, &wrote, FALSE) && wrote == frame.size();
+    return GetOverlappedResult(pipe, &overlapped, &wrote, FALSE) && wrote == frame.size();
 }
 
 bool HostProcess::StartRead() {
     readOverlapped_ = OVERLAPPED{};
     readOverlapped_.hEvent = readEvent_.get();
-    ResetEvent(readEvent_.get());
     if (ReadFile(answers_.get(), chunk_.get(), kChunk, nullptr, &readOverlapped_) ||
         GetLastError() == ERROR_IO_PENDING) {
         readPending_ = true;
@@ -386,7 +386,10 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
     // A host that ended between calls (a thread of the library crashed, or ended the process),
     // or that sent something nobody asked for, is not trusted with the call.
-    if (reader_.Pending() > 0 || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+    // The read left pending after the last answer completes only when the host wrote again or
+    // closed its end, which it does by ending: both are seen without asking the system.
+    if (reader_.Pending() > 0 || pipeClosed_ ||
+        (readPending_ && HasOverlappedIoCompleted(&readOverlapped_))) {
         protocol::Message message;
         std::string why;
         Wait wait = Receive(Now() + kDrainMs, message, why);

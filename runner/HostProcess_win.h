@@ -67,7 +67,8 @@ private:
 
     platform::UniqueHandleK process_;
     platform::UniqueHandleK job_;
-    platform::UniqueHandleK requests_;  // runner to host, overlapped
+    platform::UniqueHandleK requests_;  // runner to host: the calls, overlapped
+    platform::UniqueHandleK control_;   // runner to host: screen requests and quit, overlapped
     platform::UniqueHandleK answers_;   // host to runner, overlapped
     platform::UniqueHandleK readEvent_;
     platform::UniqueHandleK writeEvent_;

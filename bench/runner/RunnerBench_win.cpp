@@ -1,13 +1,16 @@
 // What isolation costs. Prints bench rows (bench/win32/Timing_win.h):
-//   runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs]
+//   runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs [bare_host.exe]]
 //     the same script of calls run by the engine through the library host and through the
-//     library loaded in this process, in alternating runs; per-call medians.
+//     library loaded in this process, in alternating runs; per-call medians. With the bare host,
+//     also what the host adds to a call against a bare round trip of the same bytes over a pipe
+//     pair to a child that only sends them back.
 //   runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]
 //     from CreateProcess until the first line (the first call's answer) arrives on the
 //     program's standard output, against the bare parent-and-child floor; alternating starts.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <string>
@@ -61,8 +64,73 @@ double RunOnce(script::CallPort& port, const script::Script& calls) {
     return (bench::NowMicroseconds() - start) / static_cast<double>(calls.statements.size());
 }
 
+// A child that echoes every message over a pair of anonymous pipes: the floor of one call's trip.
+class BareEcho {
+public:
+    explicit BareEcho(const std::wstring& bareHost) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr;
+        if (!CreatePipe(&childIn, &toChild_, &inherit, 0) || !CreatePipe(&fromChild_, &childOut, &inherit, 0)) return;
+        SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
+        std::wstring commandLine = L"\"" + bareHost + L"\" echo " +
+                                   std::to_wstring(reinterpret_cast<std::uintptr_t>(childIn)) + L" " +
+                                   std::to_wstring(reinterpret_cast<std::uintptr_t>(childOut));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ok_ = CreateProcessW(bareHost.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child_) != 0;
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+    }
+    ~BareEcho() {
+        CloseHandle(toChild_);
+        if (ok_) {
+            WaitForSingleObject(child_.hProcess, 5000);
+            CloseHandle(child_.hThread);
+            CloseHandle(child_.hProcess);
+        }
+        CloseHandle(fromChild_);
+    }
+    bool Ok() const { return ok_; }
+    // Sends a request of requestBytes and reads the same back; the answer is as long as the
+    // request, as a call's buffer comes back whole.
+    bool RoundTrip(std::size_t requestBytes) {
+        std::string message(4 + requestBytes, 'x');
+        auto length = static_cast<std::uint32_t>(requestBytes);
+        std::memcpy(message.data(), &length, 4);
+        DWORD done = 0;
+        if (!WriteFile(toChild_, message.data(), static_cast<DWORD>(message.size()), &done, nullptr)) return false;
+        std::size_t got = 0;
+        while (got < message.size()) {
+            DWORD n = 0;
+            if (!ReadFile(fromChild_, message.data() + got, static_cast<DWORD>(message.size() - got), &n, nullptr) ||
+                n == 0) {
+                return false;
+            }
+            got += n;
+        }
+        return true;
+    }
+
+private:
+    HANDLE toChild_ = nullptr;
+    HANDLE fromChild_ = nullptr;
+    PROCESS_INFORMATION child_{};
+    bool ok_ = false;
+};
+
+// Microseconds per trip for the buffers of the benchmark script (Copy PS and Query Cursor, in turn).
+double BareRun(BareEcho& echo, int calls) {
+    double start = bench::NowMicroseconds();
+    for (int i = 0; i < calls; ++i) {
+        if (!echo.RoundTrip(i % 2 ? 4001 : 1)) return -1;
+    }
+    return (bench::NowMicroseconds() - start) / calls;
+}
+
 int Calls(const std::wstring& library, const std::wstring& hostExe, const std::string& label,
-          int calls, int runs) {
+          int calls, int runs, const std::wstring& bareHost) {
     platform::Win32CodePage codePage;
     script::ParseResult parsed = script::ParseScript("bench.hls", CallScript(calls), codePage);
     if (parsed.error) {
@@ -81,7 +149,15 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
     runner::HostOptions options;
     options.hostExe = hostExe;
     options.library = library;
-    std::vector<double> hosted, inProcess;
+    std::unique_ptr<BareEcho> echo;
+    if (!bareHost.empty()) {
+        echo = std::make_unique<BareEcho>(bareHost);
+        if (!echo->Ok()) {
+            std::fprintf(stderr, "cannot start %ls\n", bareHost.c_str());
+            return 1;
+        }
+    }
+    std::vector<double> hosted, inProcess, added, bare;
     for (int run = 0; run <= runs; ++run) {
         runner::StartReport report;
         auto host = runner::HostProcess::Start(options, report);
@@ -101,9 +177,16 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
             std::fprintf(stderr, "a line of the benchmark script did not pass\n");
             return 1;
         }
+        double trip = echo ? BareRun(*echo, calls) : 0;
+        if (trip < 0) {
+            std::fprintf(stderr, "the bare echo stopped answering\n");
+            return 1;
+        }
         if (run == 0) continue;  // the first run warms both up and is not counted
         hosted.push_back(viaHost);
         inProcess.push_back(viaDirect);
+        added.push_back(viaHost - viaDirect);
+        bare.push_back(trip);
     }
     double ours = bench::Median(hosted), base = bench::Median(inProcess);
     char measure[200], note[160];
@@ -112,6 +195,13 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
     std::snprintf(note, sizeof note, "per call, median of %d runs alternated; the pipe adds %.1f us a call",
                   runs, ours - base);
     bench::Row(measure, ours, base, "us", note);
+    if (echo) {
+        std::snprintf(measure, sizeof measure,
+                      "runner: what the host adds to a call on %s vs a bare pipe round trip", label.c_str());
+        std::snprintf(note, sizeof note, "same bytes each way, anonymous pipes to an echoing child; median of %d runs",
+                      runs);
+        bench::Row(measure, bench::Median(added), bench::Median(bare), "us", note);
+    }
     return 0;
 }
 
@@ -194,13 +284,13 @@ int wmain(int argc, wchar_t** argv) {
     if (mode == L"calls" && argc >= 6) {
         std::wstring label(argv[4]);
         return Calls(argv[2], argv[3], std::string(label.begin(), label.end()), _wtoi(argv[5]),
-                     argc > 6 ? _wtoi(argv[6]) : 7);
+                     argc > 6 ? _wtoi(argv[6]) : 7, argc > 7 ? argv[7] : L"");
     }
     if (mode == L"start" && argc >= 6) {
         return Start(argv[2], argv[3], argv[4], argv[5], argc > 6 ? _wtoi(argv[6]) : 15);
     }
     std::fprintf(stderr,
-                 "usage: runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs]\n"
+                 "usage: runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs [bare_host.exe]]\n"
                  "       runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]\n");
     return 2;
 }
