@@ -27,7 +27,7 @@ BufferExtents ExtentsOf(std::int32_t function, std::int32_t length) {
     if (Reads(info->data) && Reads(info->length)) extents.sent = asked;
     if (info->writes != hllapi::BufferWrite::Nothing) {
         extents.watched = std::min(
-            hllapi::MostBytesWritten(*info, length, hllapi::kLargestPresentationSpace),
+            hllapi::MostBytesWritten(*info, length, kWatchedPresentationSpace),
             script::kMaxBufferArgument);
     }
     return extents;

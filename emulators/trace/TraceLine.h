@@ -16,8 +16,16 @@ struct BufferExtents {
     std::int32_t watched = 0;
 };
 
-// For a function in the table, what its row says; for any other, the length argument's worth
-// both ways. Never more than a script's largest buffer.
+// The presentation space the trace watches for a function that writes the screen: the smallest
+// standard one (model 2, 24 x 80). The trace cannot see how big the caller's buffer or the
+// session's screen is; every caller that sized its buffer for any standard screen holds this
+// many bytes, so no byte past such a buffer is read, before the call or after it. On a bigger
+// screen the line records its first 24 rows, a weaker expectation but a true one.
+inline constexpr std::int32_t kWatchedPresentationSpace = 24 * 80;
+
+// For a function in the table, what its row says, the screen being kWatchedPresentationSpace;
+// for any other, the length argument's worth both ways. Never more than a script's largest
+// buffer.
 BufferExtents ExtentsOf(std::int32_t function, std::int32_t length);
 
 // One call as the trace saw it.

@@ -1,0 +1,116 @@
+// Helpers of the trace library's Win32 tests.
+#include "tests/win32/trace/TraceSupport_win.h"
+
+#include "platform/ModulePath_win.h"
+#include "tests/win32/support/Fixtures_win.h"
+
+namespace trace_testing {
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
+                        nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::wstring TraceFolder() {
+    return platform::FolderOf(testing_support::BinFolder()) + L"\\bin-trace";
+}
+
+std::wstring WorkFolder(const std::wstring& name) {
+    std::wstring work = testing_support::ExeFolder() + L"\\work";
+    CreateDirectoryW(work.c_str(), nullptr);
+    std::wstring folder = work + L"\\" + name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+            }
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return folder;
+}
+
+Loaded CopyAndLoad(const std::wstring& libraryFile, const std::wstring& folder) {
+    Loaded loaded;
+    loaded.path = folder + L"\\whllapi.dll";
+    if (!CopyFileW(libraryFile.c_str(), loaded.path.c_str(), FALSE)) return loaded;
+    loaded.module = LoadLibraryW(loaded.path.c_str());
+    if (!loaded.module) return loaded;
+    loaded.entry = reinterpret_cast<WinHllapiFn>(
+        reinterpret_cast<void*>(GetProcAddress(loaded.module, "WinHLLAPI")));
+    return loaded;
+}
+
+Traced MakeTrace(const std::wstring& name, const std::wstring& target, const std::string& iniText) {
+    std::wstring folder = WorkFolder(name);
+    Traced traced;
+    traced.log = folder + L"\\trace.hls";
+    std::string ini = iniText.empty()
+                          ? "target=" + Utf8(target) + "\r\nlog=" + Utf8(traced.log) + "\r\n"
+                          : iniText;
+    HANDLE file = CreateFileW((folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD wrote = 0;
+        WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &wrote, nullptr);
+        CloseHandle(file);
+    }
+    traced.library = CopyAndLoad(TraceFolder() + L"\\whllapi.dll", folder);
+    return traced;
+}
+
+Outcome Invoke(WinHllapiFn entry, int function, std::string buffer, int length, int position) {
+    Outcome outcome;
+    outcome.buffer = std::move(buffer);
+    outcome.length = length;
+    outcome.position = position;
+    int fn = function;
+    outcome.result = entry(&fn, outcome.buffer.data(), &outcome.length, &outcome.position);
+    return outcome;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+}  // namespace trace_testing

@@ -1,0 +1,59 @@
+// What the trace library's Win32 tests share: copies of whllapi.dll files loaded by full path
+// (each copy a module with a state of its own), a trace library with its trace.ini, one call,
+// and the trace file read back.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace trace_testing {
+
+using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& text);
+
+// The build's folder of the trace library (bin-trace, beside bin).
+std::wstring TraceFolder();
+
+// ExeFolder()\work\name, made if missing and emptied of files.
+std::wstring WorkFolder(const std::wstring& name);
+
+struct Loaded {
+    HMODULE module = nullptr;
+    WinHllapiFn entry = nullptr;
+    std::wstring path;
+};
+
+// Copies the library file to folder\whllapi.dll and loads that copy; entry is null on failure.
+Loaded CopyAndLoad(const std::wstring& libraryFile, const std::wstring& folder);
+
+struct Traced {
+    Loaded library;    // the trace library
+    std::wstring log;  // its trace file
+};
+
+// A trace library of its own in WorkFolder(name) whose trace.ini holds iniText; with an empty
+// iniText, "target=TARGET" and "log=FOLDER\trace.hls".
+Traced MakeTrace(const std::wstring& name, const std::wstring& target,
+                 const std::string& iniText = {});
+
+struct Outcome {
+    std::string buffer;
+    int length = 0;
+    int position = 0;
+    int result = 0;
+};
+
+// One call with a buffer of its own (the bytes given, not padded).
+Outcome Invoke(WinHllapiFn entry, int function, std::string buffer, int length, int position);
+
+// The whole file, or empty when it cannot be read.
+std::string ReadFileBytes(const std::wstring& path);
+
+// The file's lines without their CR LF; a last line without one is kept as it is.
+std::vector<std::string> Lines(const std::string& bytes);
+
+}  // namespace trace_testing
