@@ -9,7 +9,8 @@ namespace runner {
 
 namespace {
 
-constexpr std::array<std::pair<std::uint32_t, const char*>, 26> kNames{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 27> kNames{{
+    {0x20474343, "C++ exception (GCC)"},
     {0x80000002, "datatype misalignment"},
     {0x80000003, "breakpoint"},
     {0x80000004, "single step"},

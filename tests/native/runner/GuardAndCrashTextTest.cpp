@@ -57,6 +57,7 @@ TEST(CrashText, NamesTheSystemsExceptionCodesAndAccessViolationsSayWhere) {
     EXPECT_EQ(runner::HexCode(7), "0x00000007");
     EXPECT_EQ(runner::ExceptionName(0xC00000FD), "stack overflow");
     EXPECT_EQ(runner::ExceptionName(0xE06D7363), "C++ exception");
+    EXPECT_EQ(runner::ExceptionName(0x20474343), "C++ exception (GCC)");
     EXPECT_EQ(runner::ExceptionName(runner::kAbortCode), "abort() called");
     EXPECT_EQ(runner::ExceptionName(0x12345678), "");
     EXPECT_EQ(runner::DescribeException(0xC0000005, true, 1, 0x10), "access violation writing 0x00000010");

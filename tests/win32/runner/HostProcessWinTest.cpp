@@ -52,6 +52,12 @@ CallRequest Request(std::int32_t function, std::string data, std::int32_t length
 
 CallRequest Misbehave(const std::string& what) { return Request(900, what); }
 
+// A C++ exception thrown out of a mingw library: where unwinding goes by tables (i686, a table
+// per module) no handler is found and it ends in abort(); where it goes by SEH (x86_64) it is
+// GCC's own exception code.
+constexpr std::uint32_t kThrownCode = sizeof(void*) == 8 ? 0x20474343 : 0x40000015;
+constexpr const char* kThrownWords = sizeof(void*) == 8 ? "C++ exception (GCC)" : "abort() called";
+
 bool ProcessRunning(DWORD id) {
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
     if (!process) return false;
@@ -174,7 +180,7 @@ TEST_F(HostOnHostile, EachKindOfCrashIsReportedWithItsCodeAndTheHostIsGone) {
         {"av", 0xC0000005, "access violation writing 0x00000000"},
         {"stack", 0xC00000FD, "stack overflow"},
         {"raise", 0xE06D7363, "C++ exception"},
-        {"throw", 0x40000015, "abort() called"},
+        {"throw", kThrownCode, kThrownWords},
         {"abort", 0x40000015, "abort() called"},
         {"divide", 0xC0000094, "integer division by zero"},
         {"exit 7", 7, "ended during the call (exit code 7)"},

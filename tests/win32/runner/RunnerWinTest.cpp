@@ -99,6 +99,11 @@ TEST(RunnerReport, ShowScreenPrintsTheScreenUnderEveryCopy) {
     EXPECT_NE(shown.out.find("Userid  ===>"), std::string::npos) << shown.out;
 }
 
+// A C++ exception thrown out of a mingw library ends in abort() where unwinding goes by tables
+// (i686) and is GCC's own exception code where it goes by SEH (x86_64).
+const std::string kThrown = sizeof(void*) == 8 ? "exception 0x20474343: C++ exception (GCC)"
+                                               : "exception 0x40000015: abort() called";
+
 struct Breakage {
     const char* what;
     const char* verdict;
@@ -133,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     EachWayToBreakAHost, RunnerIsolation,
     ::testing::Values(Breakage{"av", "CRASH", {"0xC0000005", "access violation"}, true},
                       Breakage{"stack", "CRASH", {"0xC00000FD", "stack overflow"}, true},
-                      Breakage{"throw", "CRASH", {"0x40000015", "abort() called"}, true},
+                      Breakage{"throw", "CRASH", {kThrown}, true},
                       Breakage{"raise", "CRASH", {"0xE06D7363", "C++ exception"}, true},
                       Breakage{"abort", "CRASH", {"0x40000015", "abort() called"}, true},
                       Breakage{"exit 3", "CRASH", {"exit code 3"}, true},
