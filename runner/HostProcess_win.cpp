@@ -97,7 +97,8 @@ std::wstring DescribeStart(const StartReport& report) {
         case StartStatus::LoadFailed:
             return L"library failed to load: " + report.path + error +
                    (report.systemError == ERROR_BAD_EXE_FORMAT
-                        ? L": not a 32-bit Windows library"
+                        ? (sizeof(void*) == 8 ? L": not a 64-bit Windows library"
+                                              : L": not a 32-bit Windows library")
                         : L"");
         case StartStatus::NoEntryPoint:
             return L"library has no WinHLLAPI entry point: " + report.path;

@@ -82,6 +82,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                 if (text.empty()) fail("--junit needs a file name");
                 options.junit = text;
             }
+        } else if (name == "--emit") {
+            std::string text;
+            if (value(text)) {
+                if (text != "cpp") fail("--emit takes cpp, not '" + text + "'");
+                options.emitCpp = true;
+            }
         } else if (name == "--timeout") {
             std::string text;
             if (value(text) && !ReadTimeout(text, options.timeoutMs)) {
@@ -103,6 +109,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (error.empty() && !options.standardInput && options.scripts.empty()) {
         fail("no script given");
     }
+    if (error.empty() && options.emitCpp && (options.standardInput || options.scripts.size() != 1)) {
+        fail("--emit cpp takes exactly one script file");
+    }
     if (!error.empty()) {
         parsed.error = std::move(error);
         return parsed;
@@ -122,6 +131,7 @@ std::string UsageText() {
            "  --junit FILE     also write the results as JUnit XML\n"
            "  --quiet          print failures and the summary only\n"
            "  --show-screen    print the screen under every line that copied it\n"
+           "  --emit cpp       print the script as a standalone C++ program; nothing is called\n"
            "  --help           print this text\n"
            "\n"
            "exit status: 0 every line passed; 1 a line failed, crashed, timed out or was skipped;\n"

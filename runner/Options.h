@@ -19,6 +19,7 @@ struct Options {
     bool showScreen = false;
     bool help = false;
     bool standardInput = false;   // "-": statements from standard input, answered one by one
+    bool emitCpp = false;         // --emit cpp: print the script as a C++ program, call nothing
     std::vector<std::string> scripts;  // UTF-8 file names, in the order given
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hllapi/Functions.h"
+#include "script/EmitCpp.h"
 #include "script/JUnit.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -192,6 +193,22 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
         }
     }
     return status;
+}
+
+int EmitProgram(const Options& options, RunnerSystem& system, const platform::CodePage& codePage) {
+    const std::string& name = options.scripts.front();
+    std::string bytes, error;
+    if (!system.ReadScript(name, bytes, error)) {
+        system.Err(std::string(kProgram) + "cannot read " + name + ": " + error + "\n");
+        return kExitUsage;
+    }
+    script::ParseResult parsed = script::ParseScript(name, bytes, codePage);
+    if (parsed.error) {
+        system.Err(parsed.error->Text() + "\n");
+        return kExitUsage;
+    }
+    system.Out(script::EmitCpp(parsed.script));
+    return kExitPassed;
 }
 
 std::int64_t SteadyClock::NowMs() {

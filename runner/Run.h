@@ -45,6 +45,9 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
 int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock& clock,
                      const platform::CodePage& codePage);
 
+// --emit cpp: the one script, parsed, printed as a C++ program; no library is loaded.
+int EmitProgram(const Options& options, RunnerSystem& system, const platform::CodePage& codePage);
+
 // A clock on the system's steady clock.
 class SteadyClock final : public script::Clock {
 public:

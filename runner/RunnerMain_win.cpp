@@ -220,6 +220,7 @@ int Run(int argc, wchar_t** argv) {
     Win32RunnerSystem system(host);
     runner::SteadyClock clock;
     platform::Win32CodePage codePage;
+    if (options.emitCpp) return runner::EmitProgram(options, system, codePage);
     return options.standardInput ? runner::RunStandardInput(options, system, clock, codePage)
                                  : runner::RunScripts(options, system, clock, codePage);
 }

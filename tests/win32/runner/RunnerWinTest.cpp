@@ -187,6 +187,12 @@ TEST(RunnerLibrary, EachKindOfLoadFailureExitsThreeNamingTheFile) {
         EXPECT_NE(run.err.find(Narrow(Fixture(c.fixture))), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+    // Windows tells a file that is not a library from one of the other width by the same error.
+    auto notALibrary = RunProgram(RunnerExe(), {L"--library", Fixture(L"notadll"), L"s.hls"}, folder);
+    std::string width = sizeof(void*) == 8 ? "64" : "32";
+    EXPECT_NE(notALibrary.err.find("(Windows error 193): not a " + width + "-bit Windows library"),
+              std::string::npos)
+        << notALibrary.err;
 }
 
 TEST(RunnerLibrary, TheDefaultIsTheLibraryBesideTheRunnerNeverTheCurrentFolder) {
