@@ -113,4 +113,40 @@ std::vector<std::string> Lines(const std::string& bytes) {
     return lines;
 }
 
+Ran RunProgram(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+               DWORD limitMs) {
+    Ran ran;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) return ran;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    std::wstring commandLine = L"\"" + exe + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    BOOL started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                  nullptr, folder.c_str(), &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return ran;
+    }
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) ran.out.append(chunk, got);
+    CloseHandle(readEnd);
+    if (WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(process.hProcess, &ran.exitCode);
+    } else {
+        TerminateProcess(process.hProcess, 0xFFFFFFFF);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return ran;
+}
+
 }  // namespace trace_testing

@@ -56,4 +56,14 @@ std::string ReadFileBytes(const std::wstring& path);
 // The file's lines without their CR LF; a last line without one is kept as it is.
 std::vector<std::string> Lines(const std::string& bytes);
 
+struct Ran {
+    DWORD exitCode = 0xFFFFFFFF;  // 0xFFFFFFFF when it did not end within the limit
+    std::string out;              // standard output and standard error, as written
+};
+
+// Runs exe with the command line tail arguments in folder and gathers what it writes; ends it
+// after limitMs.
+Ran RunProgram(const std::wstring& exe, const std::wstring& arguments, const std::wstring& folder,
+               DWORD limitMs = 60000);
+
 }  // namespace trace_testing
