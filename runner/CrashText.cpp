@@ -9,7 +9,7 @@ namespace runner {
 
 namespace {
 
-constexpr std::array<std::pair<std::uint32_t, const char*>, 27> kNames{{
+constexpr std::array<std::pair<std::uint32_t, const char*>, 28> kNames{{
     {0x20474343, "C++ exception (GCC)"},
     {0x80000002, "datatype misalignment"},
     {0x80000003, "breakpoint"},
@@ -17,6 +17,7 @@ constexpr std::array<std::pair<std::uint32_t, const char*>, 27> kNames{{
     {0xC0000005, "access violation"},
     {0xC0000006, "in-page error"},
     {0xC0000008, "invalid handle"},
+    {0xC0000017, "out of memory"},
     {0xC000001D, "illegal instruction"},
     {0xC0000025, "noncontinuable exception"},
     {0xC0000026, "invalid disposition"},

@@ -60,7 +60,7 @@ bool WriteAll(const std::string& frame) {
 }
 
 [[noreturn]] void RecordCrash(std::uint32_t code, bool hasAddress, std::uint32_t operation,
-                 std::uint64_t address) {
+                              std::uint64_t address) {
     if (InterlockedCompareExchange(&g_crashed, 1, 0) != 0) HoldForever();
     g_crashCode = code;
     g_crashHasAddress = hasAddress;
@@ -74,22 +74,26 @@ bool WriteAll(const std::string& frame) {
 LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD* record = pointers ? pointers->ExceptionRecord : nullptr;
     if (!record) RecordCrash(0, false, 0, 0);
-    bool hasAddress = record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION &&
-                      record->NumberParameters >= 2;
+    bool hasAddress =
+        record->ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record->NumberParameters >= 2;
     RecordCrash(record->ExceptionCode, hasAddress,
                 hasAddress ? static_cast<std::uint32_t>(record->ExceptionInformation[0]) : 0,
                 hasAddress ? static_cast<std::uint64_t>(record->ExceptionInformation[1]) : 0);
 }
 
 // The C runtime is shared with the library, so its abort() arrives here.
-void OnAbort(int) { RecordCrash(runner::kAbortCode, false, 0, 0); }
+void OnAbort(int) {
+    RecordCrash(runner::kAbortCode, false, 0, 0);
+}
 
-void OnTerminate() { RecordCrash(runner::kAbortCode, false, 0, 0); }
+void OnTerminate() {
+    RecordCrash(runner::kAbortCode, false, 0, 0);
+}
 
 // A buffer followed by the guard, whose end touches a page the process may not touch: a write
 // past the guard is an access violation, not a quiet change of the host's own memory.
 class GuardedBuffer {
-public:
+  public:
     GuardedBuffer() = default;
     ~GuardedBuffer() { Release(); }
     GuardedBuffer(const GuardedBuffer&) = delete;
@@ -127,7 +131,7 @@ public:
         return std::string(reinterpret_cast<const char*>(data_), bytes);
     }
 
-private:
+  private:
     void Release() {
         if (base_) VirtualFree(base_, 0, MEM_RELEASE);
         base_ = nullptr;
@@ -217,14 +221,16 @@ void AnswerScreenRequest(const protocol::ScreenRequest& request) {
     if (thread) {
         DWORD wait = request.deadlineMs > 0 ? static_cast<DWORD>(request.deadlineMs) : 0;
         DWORD code = 1;
-        if (WaitForSingleObject(thread, wait) == WAIT_OBJECT_0 && GetExitCodeThread(thread, &code) &&
-            code == 0) {
+        if (WaitForSingleObject(thread, wait) == WAIT_OBJECT_0 &&
+            GetExitCodeThread(thread, &code) && code == 0) {
             answer.answered = true;
             answer.code = side->code;
             answer.buffer = side->screen;
             delete side;
         }
         CloseHandle(thread);
+    } else {
+        delete side;
     }
     WriteAll(protocol::Encode(answer));
 }
@@ -334,8 +340,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (g_calls == INVALID_HANDLE_VALUE || g_control == INVALID_HANDLE_VALUE ||
         g_out == INVALID_HANDLE_VALUE) {
-        std::fputws(L"hllapi-host: serves a whllapi.dll for hllapi-run; not to be started by hand\n",
-                    stderr);
+        std::fputws(
+            L"hllapi-host: serves a whllapi.dll for hllapi-run; not to be started by hand\n",
+            stderr);
         return 2;
     }
     // Programs the library starts must not hold our pipes open after we end.

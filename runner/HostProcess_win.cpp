@@ -47,14 +47,14 @@ std::wstring Quote(const std::wstring& argument) {
 // One pipe of a pair: the runner's end overlapped, the host's end inheritable.
 bool MakePipe(bool toRunner, platform::UniqueHandleK& runnerEnd, platform::UniqueHandleK& hostEnd) {
     static LONG counter = 0;
-    std::wstring name = L"\\\\.\\pipe\\hllapi-host-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                        std::to_wstring(InterlockedIncrement(&counter)) + L"-" +
+    std::wstring name = L"\\\\.\\pipe\\hllapi-host-" + std::to_wstring(GetCurrentProcessId()) +
+                        L"-" + std::to_wstring(InterlockedIncrement(&counter)) + L"-" +
                         std::to_wstring(GetTickCount64());
     DWORD access = (toRunner ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
                    FILE_FLAG_FIRST_PIPE_INSTANCE;
-    HANDLE server = CreateNamedPipeW(name.c_str(), access,
-                                     PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChunk,
-                                     kChunk, 0, nullptr);
+    HANDLE server =
+        CreateNamedPipeW(name.c_str(), access, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
+                         kChunk, kChunk, 0, nullptr);
     if (server == INVALID_HANDLE_VALUE) return false;
     runnerEnd.reset(server);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -65,7 +65,9 @@ bool MakePipe(bool toRunner, platform::UniqueHandleK& runnerEnd, platform::Uniqu
     return true;
 }
 
-ULONGLONG Now() { return GetTickCount64(); }
+ULONGLONG Now() {
+    return GetTickCount64();
+}
 
 DWORD Remaining(ULONGLONG deadline) {
     ULONGLONG now = Now();
@@ -88,7 +90,8 @@ std::wstring HostBesideThisProgram() {
 }
 
 std::wstring DescribeStart(const StartReport& report) {
-    std::wstring error = report.systemError ? L" (Windows error " + std::to_wstring(report.systemError) + L")" : L"";
+    std::wstring error =
+        report.systemError ? L" (Windows error " + std::to_wstring(report.systemError) + L")" : L"";
     switch (report.status) {
         case StartStatus::Loaded:
             return L"loaded " + report.path;
@@ -125,7 +128,8 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         return nullptr;
     }
     protocol::Message message;
-    ULONGLONG deadline = Now() + static_cast<ULONGLONG>(options.startTimeoutMs > 0 ? options.startTimeoutMs : 0);
+    ULONGLONG deadline =
+        Now() + static_cast<ULONGLONG>(options.startTimeoutMs > 0 ? options.startTimeoutMs : 0);
     Wait wait = host->Receive(deadline, message, why);
     if (wait == Wait::Message) {
         if (const auto* hello = std::get_if<protocol::Hello>(&message)) {
@@ -157,7 +161,8 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         report.detail = "the host ended with " + DescribeExitCode(host->ExitCode());
     } else if (wait == Wait::TimedOut) {
         report.status = StartStatus::LoadTimeout;
-        report.detail = "it did not finish loading within " + std::to_string(options.startTimeoutMs) + " ms";
+        report.detail =
+            "it did not finish loading within " + std::to_string(options.startTimeoutMs) + " ms";
     } else {
         report.status = StartStatus::HostFailed;
         report.detail = why;
@@ -246,7 +251,9 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     return true;
 }
 
-HostProcess::~HostProcess() { End(); }
+HostProcess::~HostProcess() {
+    End();
+}
 
 void HostProcess::End() {
     if (process_) {
@@ -276,7 +283,8 @@ std::uint32_t HostProcess::ExitCode() const {
 
 bool HostProcess::Send(const protocol::Message& message, DWORD timeoutMs) {
     std::string frame = protocol::Encode(message);
-    HANDLE pipe = std::holds_alternative<protocol::Call>(message) ? requests_.get() : control_.get();
+    HANDLE pipe =
+        std::holds_alternative<protocol::Call>(message) ? requests_.get() : control_.get();
     // The write resets the event itself; a write that fits the pipe's buffer is done at once,
     // and only one that is not is waited for, with the host's end in view.
     OVERLAPPED overlapped{};
@@ -328,7 +336,8 @@ HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& me
         if (pipeClosed_) return Wait::Ended;
         if (!readPending_ && !StartRead()) continue;
         HANDLE waits[] = {readEvent_.get(), process_.get()};
-        DWORD which = WaitForMultipleObjects(processEnded ? 1 : 2, waits, FALSE, Remaining(deadline));
+        DWORD which =
+            WaitForMultipleObjects(processEnded ? 1 : 2, waits, FALSE, Remaining(deadline));
         if (which == WAIT_OBJECT_0) {
             DWORD got = 0;
             readPending_ = false;
@@ -402,7 +411,8 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
         }
         if (wait == Wait::Garbage) return Lost(why);
         if (wait == Wait::Ended || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) + ")");
+            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) +
+                        ")");
         }
     }
 
@@ -410,7 +420,8 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     ULONGLONG deadline = Now() + timeout;
     if (!Send(call, timeout)) {
         if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) + ")");
+            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) +
+                        ")");
         }
         return Lost("the library host did not take the call");
     }
@@ -422,11 +433,12 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     if (wait == Wait::Message) {
         if (auto* answer = std::get_if<protocol::Answer>(&message)) {
             if (answer->buffer.size() != request.buffer.size()) {
-                return Lost("the library host answered with " + std::to_string(answer->buffer.size()) +
-                            " bytes for a buffer of " + std::to_string(request.buffer.size()));
+                return Lost("the library host answered with " +
+                            std::to_string(answer->buffer.size()) + " bytes for a buffer of " +
+                            std::to_string(request.buffer.size()));
             }
-            result.outcome = answer->overrunBytes > 0 ? script::CallOutcome::Overrun
-                                                      : script::CallOutcome::Done;
+            result.outcome =
+                answer->overrunBytes > 0 ? script::CallOutcome::Overrun : script::CallOutcome::Done;
             result.buffer = std::move(answer->buffer);
             result.length = answer->length;
             result.position = answer->position;

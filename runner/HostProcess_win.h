@@ -17,12 +17,12 @@ namespace runner {
 
 enum class StartStatus {
     Loaded,
-    NotFound,       // no library of that name where the host looked
-    LoadFailed,     // found, but it did not load (not a library, wrong bitness, its start-up failed)
-    NoEntryPoint,   // loaded, but it lacks WinHLLAPI
-    LoadCrashed,    // the library's start-up code took the host down
-    LoadTimeout,    // the library did not finish loading in time
-    HostFailed,     // the host program could not be started or broke its protocol
+    NotFound,      // no library of that name where the host looked
+    LoadFailed,    // found, but it did not load (not a library, wrong bitness, its start-up failed)
+    NoEntryPoint,  // loaded, but it lacks WinHLLAPI
+    LoadCrashed,   // the library's start-up code took the host down
+    LoadTimeout,   // the library did not finish loading in time
+    HostFailed,    // the host program could not be started or broke its protocol
 };
 
 struct StartReport {
@@ -40,7 +40,7 @@ struct HostOptions {
 };
 
 class HostProcess final : public script::CallPort {
-public:
+  public:
     // Starts a host and waits for its load report; returns the host only when the library loaded.
     static std::unique_ptr<HostProcess> Start(const HostOptions& options, StartReport& report);
     ~HostProcess() override;
@@ -52,7 +52,7 @@ public:
     bool Dead() const { return dead_; }
     DWORD ProcessId() const { return processId_; }
 
-private:
+  private:
     enum class Wait { Message, Ended, TimedOut, Garbage };
 
     HostProcess() = default;

@@ -16,7 +16,7 @@ enum class Type : std::uint8_t {
 };
 
 class Writer {
-public:
+  public:
     void U8(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
     void U32(std::uint32_t value) {
         for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -42,12 +42,12 @@ public:
         return prefix.bytes_ + bytes_;
     }
 
-private:
+  private:
     std::string bytes_;
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(std::string_view bytes) : bytes_(bytes) {}
     bool U8(std::uint8_t& value) {
         if (bytes_.size() - at_ < 1) return Fail("cut short");
@@ -58,7 +58,8 @@ public:
         if (bytes_.size() - at_ < 4) return Fail("cut short");
         value = 0;
         for (int i = 0; i < 4; ++i) {
-            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[at_ + i])) << (8 * i);
+            value |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes_[at_ + i]))
+                     << (8 * i);
         }
         at_ += 4;
         return true;
@@ -81,7 +82,8 @@ public:
     bool Text16(std::u16string& value, std::uint32_t limitUnits) {
         std::uint32_t n = 0;
         if (!U32(n)) return false;
-        if (n > limitUnits) return Fail("a text of " + std::to_string(n) + " units is above the limit");
+        if (n > limitUnits)
+            return Fail("a text of " + std::to_string(n) + " units is above the limit");
         if ((bytes_.size() - at_) / 2 < n) return Fail("cut short");
         value.resize(n);
         for (std::uint32_t i = 0; i < n; ++i) {
@@ -93,12 +95,13 @@ public:
         return true;
     }
     bool End() {
-        if (at_ != bytes_.size()) return Fail(std::to_string(bytes_.size() - at_) + " bytes left over");
+        if (at_ != bytes_.size())
+            return Fail(std::to_string(bytes_.size() - at_) + " bytes left over");
         return true;
     }
     const std::string& Error() const { return error_; }
 
-private:
+  private:
     bool Fail(std::string why) {
         if (error_.empty()) error_ = std::move(why);
         return false;

@@ -82,7 +82,7 @@ std::optional<Message> Decode(std::string_view payload, std::string* error = nul
 // Collects bytes as they arrive and hands out whole payloads. Once a length prefix above
 // kMaxPayload arrives the reader is broken for good: nothing after it can be trusted.
 class FrameReader {
-public:
+  public:
     void Append(std::string_view bytes);
     // The next whole payload, if one has arrived.
     std::optional<std::string> Next();
@@ -91,7 +91,7 @@ public:
     // Bytes received that are not yet part of a whole payload.
     std::size_t Pending() const { return bytes_.size() - start_; }
 
-private:
+  private:
     std::string bytes_;
     std::size_t start_ = 0;
     bool broken_ = false;

@@ -43,7 +43,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         }
         std::string name = argument;
         std::optional<std::string> inlineValue;
-        if (std::size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (std::size_t eq = argument.find('=');
+            argument.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = argument.substr(0, eq);
             inlineValue = argument.substr(eq + 1);
         }
@@ -109,7 +110,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (error.empty() && !options.standardInput && options.scripts.empty()) {
         fail("no script given");
     }
-    if (error.empty() && options.emitCpp && (options.standardInput || options.scripts.size() != 1)) {
+    if (error.empty() && options.emitCpp &&
+        (options.standardInput || options.scripts.size() != 1)) {
         fail("--emit cpp takes exactly one script file");
     }
     if (!error.empty()) {
@@ -121,7 +123,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
 }
 
 std::string UsageText() {
-    return "usage: hllapi-run [options] SCRIPT...   run call scripts, each in a fresh library host\n"
+    return "usage: hllapi-run [options] SCRIPT...   run call scripts, each in a fresh library "
+           "host\n"
            "       hllapi-run [options] -           read statements from standard input\n"
            "\n"
            "options:\n"

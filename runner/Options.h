@@ -14,12 +14,12 @@ inline constexpr std::int32_t kMaxTimeoutMs = 3600000;
 struct Options {
     std::string library;  // UTF-8; empty: whllapi.dll as the console finds it
     std::int32_t timeoutMs = kDefaultTimeoutMs;
-    std::string junit;    // UTF-8; empty: none
+    std::string junit;  // UTF-8; empty: none
     bool quiet = false;
     bool showScreen = false;
     bool help = false;
-    bool standardInput = false;   // "-": statements from standard input, answered one by one
-    bool emitCpp = false;         // --emit cpp: print the script as a C++ program, call nothing
+    bool standardInput = false;  // "-": statements from standard input, answered one by one
+    bool emitCpp = false;        // --emit cpp: print the script as a C++ program, call nothing
     std::vector<std::string> scripts;  // UTF-8 file names, in the order given
 };
 

@@ -102,7 +102,8 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     script::Summary summary;
     bool hostFailed = false;
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        // The first script takes the host that proved the library loads; each later one a fresh one.
+        // The first script takes the host that proved the library loads; each later one a fresh
+        // one.
         if (i > 0) port = system.StartHost(failure);
         if (!port) {
             hostFailed = true;
@@ -110,7 +111,8 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
             records.push_back(SkipAll(scripts[i], "the library host could not be started"));
             for (std::size_t k = 0; k < records.back().results.size(); ++k) {
                 summary.Add(records.back().results[k]);
-                Print(system, options, codePage, records.back().statements[k], records.back().results[k]);
+                Print(system, options, codePage, records.back().statements[k],
+                      records.back().results[k]);
             }
             continue;
         }
@@ -129,7 +131,8 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     if (!options.junit.empty()) {
         std::string error;
         if (!system.WriteWholeFile(options.junit, script::JUnitXml(records), error)) {
-            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error + "\n");
+            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error +
+                       "\n");
             if (status == kExitPassed) status = kExitUsage;
         }
     }
@@ -162,7 +165,8 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
         }
         if (!parsed.statement) continue;
         if (!port) {
-            // The last call ended its host: this statement gets a fresh one, as a next script would.
+            // The last call ended its host: this statement gets a fresh one, as a next script
+            // would.
             port = system.StartHost(failure);
             if (!port) {
                 system.Err(std::string(kProgram) + failure + "\n");
@@ -177,18 +181,22 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
         record.statements.push_back(*parsed.statement);
         record.results.push_back(result);
         if (engine->EndedAtLine() != 0) {
-            system.Err(std::string(kProgram) + "the library host ended; the next statement starts a fresh one\n");
+            system.Err(std::string(kProgram) +
+                       "the library host ended; the next statement starts a fresh one\n");
             engine.reset();
             port.reset();
         }
     }
     system.Out(script::SummaryLine(summary) + "\n");
-    int status = hostFailed ? kExitLibrary : (errors || !summary.AllPassed()) ? kExitFailed : kExitPassed;
+    int status = hostFailed                         ? kExitLibrary
+                 : (errors || !summary.AllPassed()) ? kExitFailed
+                                                    : kExitPassed;
     if (!options.junit.empty()) {
         std::string error;
         script::ScriptRecord records[] = {std::move(record)};
         if (!system.WriteWholeFile(options.junit, script::JUnitXml(records), error)) {
-            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error + "\n");
+            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error +
+                       "\n");
             if (status == kExitPassed) status = kExitUsage;
         }
     }

@@ -22,7 +22,7 @@ inline constexpr int kExitLibrary = 3;
 
 // What the run needs from the system; the Win32 shell implements it with the host process.
 class RunnerSystem {
-public:
+  public:
     virtual ~RunnerSystem() = default;
     // The file's bytes; false, with error saying why in words, when it cannot be read.
     virtual bool ReadScript(const std::string& name, std::string& bytes, std::string& error) = 0;
@@ -50,7 +50,7 @@ int EmitProgram(const Options& options, RunnerSystem& system, const platform::Co
 
 // A clock on the system's steady clock.
 class SteadyClock final : public script::Clock {
-public:
+  public:
     std::int64_t NowMs() override;
     void SleepMs(std::int32_t ms) override;
 };

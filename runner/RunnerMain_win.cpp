@@ -82,7 +82,7 @@ void WriteStream(DWORD which, std::string_view text) {
 }
 
 class Win32RunnerSystem final : public runner::RunnerSystem {
-public:
+  public:
     explicit Win32RunnerSystem(runner::HostOptions host) : host_(std::move(host)) {}
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
@@ -101,9 +101,9 @@ public:
         }
         bytes.resize(static_cast<std::size_t>(size.QuadPart));
         DWORD got = 0;
-        if (!bytes.empty() &&
-            (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr) ||
-             got != bytes.size())) {
+        if (!bytes.empty() && (!::ReadFile(file.get(), bytes.data(),
+                                           static_cast<DWORD>(bytes.size()), &got, nullptr) ||
+                               got != bytes.size())) {
             error = ErrorWords(GetLastError());
             return false;
         }
@@ -140,7 +140,8 @@ public:
     void Out(std::string_view text) override { WriteStream(STD_OUTPUT_HANDLE, text); }
     void Err(std::string_view text) override { WriteStream(STD_ERROR_HANDLE, text); }
 
-    bool WriteWholeFile(const std::string& name, const std::string& bytes, std::string& error) override {
+    bool WriteWholeFile(const std::string& name, const std::string& bytes,
+                        std::string& error) override {
         // Beside the file, so the rename stays on one volume and replaces it in one step.
         std::wstring target = FullPath(Wide(name));
         std::wstring temporary = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
@@ -152,8 +153,8 @@ public:
             return false;
         }
         DWORD wrote = 0;
-        bool ok = (bytes.empty() || (WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
-                                               &wrote, nullptr) &&
+        bool ok = (bytes.empty() || (WriteFile(file.get(), bytes.data(),
+                                               static_cast<DWORD>(bytes.size()), &wrote, nullptr) &&
                                      wrote == bytes.size())) &&
                   FlushFileBuffers(file.get());
         DWORD lastError = GetLastError();
@@ -168,7 +169,7 @@ public:
         return false;
     }
 
-private:
+  private:
     static constexpr LONGLONG kMaxScriptBytes = 64ll << 20;
 
     // A console is read as wide characters and kept as UTF-8; a pipe or file as its bytes.

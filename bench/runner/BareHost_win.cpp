@@ -35,16 +35,19 @@ int Echo(HANDLE in, HANDLE out) {
         std::memcpy(message.data(), &length, sizeof length);
         if (!ReadExactly(in, message.data() + sizeof length, length)) return 0;
         DWORD wrote = 0;
-        if (!WriteFile(out, message.data(), static_cast<DWORD>(message.size()), &wrote, nullptr)) return 0;
+        if (!WriteFile(out, message.data(), static_cast<DWORD>(message.size()), &wrote, nullptr))
+            return 0;
     }
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc >= 4 && std::wstring(argv[1]) == L"echo") return Echo(HandleOf(argv[2]), HandleOf(argv[3]));
+    if (argc >= 4 && std::wstring(argv[1]) == L"echo")
+        return Echo(HandleOf(argv[2]), HandleOf(argv[3]));
     if (argc < 2) return 2;
-    HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argv[1], nullptr, 10)));
+    HANDLE pipe =
+        reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::wcstoull(argv[1], nullptr, 10)));
     SetDllDirectoryW(L"");
     wchar_t path[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -53,7 +56,8 @@ int wmain(int argc, wchar_t** argv) {
     HMODULE module = LoadLibraryExW(library.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) return 3;
     using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
-    auto entry = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
+    auto entry =
+        reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
     if (!entry) return 3;
     int function = 1, length = 1, position = 0;
     char data[2] = "A";

@@ -29,7 +29,7 @@ using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 
 // The library in this process, called with the same buffer the host would give it.
 class InProcessPort final : public script::CallPort {
-public:
+  public:
     explicit InProcessPort(WinHllapiFn entry) : entry_(entry) {}
     script::CallResult Call(const script::CallRequest& request, std::int32_t) override {
         script::CallResult result;
@@ -42,7 +42,7 @@ public:
         return result;
     }
 
-private:
+  private:
     WinHllapiFn entry_;
 };
 
@@ -66,15 +66,18 @@ double RunOnce(script::CallPort& port, const script::Script& calls) {
 
 // A child that echoes every message over a pair of anonymous pipes: the floor of one call's trip.
 class BareEcho {
-public:
+  public:
     explicit BareEcho(const std::wstring& bareHost) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE childIn = nullptr, childOut = nullptr;
-        if (!CreatePipe(&childIn, &toChild_, &inherit, 0) || !CreatePipe(&fromChild_, &childOut, &inherit, 0)) return;
+        if (!CreatePipe(&childIn, &toChild_, &inherit, 0) ||
+            !CreatePipe(&fromChild_, &childOut, &inherit, 0))
+            return;
         SetHandleInformation(toChild_, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(fromChild_, HANDLE_FLAG_INHERIT, 0);
         std::wstring commandLine = L"\"" + bareHost + L"\" echo " +
-                                   std::to_wstring(reinterpret_cast<std::uintptr_t>(childIn)) + L" " +
+                                   std::to_wstring(reinterpret_cast<std::uintptr_t>(childIn)) +
+                                   L" " +
                                    std::to_wstring(reinterpret_cast<std::uintptr_t>(childOut));
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
@@ -100,11 +103,14 @@ public:
         auto length = static_cast<std::uint32_t>(requestBytes);
         std::memcpy(message.data(), &length, 4);
         DWORD done = 0;
-        if (!WriteFile(toChild_, message.data(), static_cast<DWORD>(message.size()), &done, nullptr)) return false;
+        if (!WriteFile(toChild_, message.data(), static_cast<DWORD>(message.size()), &done,
+                       nullptr))
+            return false;
         std::size_t got = 0;
         while (got < message.size()) {
             DWORD n = 0;
-            if (!ReadFile(fromChild_, message.data() + got, static_cast<DWORD>(message.size() - got), &n, nullptr) ||
+            if (!ReadFile(fromChild_, message.data() + got,
+                          static_cast<DWORD>(message.size() - got), &n, nullptr) ||
                 n == 0) {
                 return false;
             }
@@ -113,14 +119,15 @@ public:
         return true;
     }
 
-private:
+  private:
     HANDLE toChild_ = nullptr;
     HANDLE fromChild_ = nullptr;
     PROCESS_INFORMATION child_{};
     bool ok_ = false;
 };
 
-// Microseconds per trip for the buffers of the benchmark script (Copy PS and Query Cursor, in turn).
+// Microseconds per trip for the buffers of the benchmark script (Copy PS and Query Cursor, in
+// turn).
 double BareRun(BareEcho& echo, int calls) {
     double start = bench::NowMicroseconds();
     for (int i = 0; i < calls; ++i) {
@@ -190,15 +197,18 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
     }
     double ours = bench::Median(hosted), base = bench::Median(inProcess);
     char measure[200], note[160];
-    std::snprintf(measure, sizeof measure, "runner: %d-call script on %s, host process vs in-process",
-                  calls, label.c_str());
-    std::snprintf(note, sizeof note, "per call, median of %d runs alternated; the pipe adds %.1f us a call",
-                  runs, ours - base);
+    std::snprintf(measure, sizeof measure,
+                  "runner: %d-call script on %s, host process vs in-process", calls, label.c_str());
+    std::snprintf(note, sizeof note,
+                  "per call, median of %d runs alternated; the pipe adds %.1f us a call", runs,
+                  ours - base);
     bench::Row(measure, ours, base, "us", note);
     if (echo) {
         std::snprintf(measure, sizeof measure,
-                      "runner: what the host adds to a call on %s vs a bare pipe round trip", label.c_str());
-        std::snprintf(note, sizeof note, "same bytes each way, anonymous pipes to an echoing child; median of %d runs",
+                      "runner: what the host adds to a call on %s vs a bare pipe round trip",
+                      label.c_str());
+        std::snprintf(note, sizeof note,
+                      "same bytes each way, anonymous pipes to an echoing child; median of %d runs",
                       runs);
         bench::Row(measure, bench::Median(added), bench::Median(bare), "us", note);
     }
@@ -272,8 +282,8 @@ int Start(const std::wstring& runnerExe, const std::wstring& script, const std::
     }
     char note[120];
     std::snprintf(note, sizeof note, "median of %d starts each, alternated (Wine)", runs);
-    bench::Row("runner: start to the first call's answer vs bare parent and child", bench::Median(ours),
-               bench::Median(floor), "ms", note);
+    bench::Row("runner: start to the first call's answer vs bare parent and child",
+               bench::Median(ours), bench::Median(floor), "ms", note);
     return 0;
 }
 
@@ -290,7 +300,9 @@ int wmain(int argc, wchar_t** argv) {
         return Start(argv[2], argv[3], argv[4], argv[5], argc > 6 ? _wtoi(argv[6]) : 15);
     }
     std::fprintf(stderr,
-                 "usage: runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs [bare_host.exe]]\n"
-                 "       runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]\n");
+                 "usage: runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs "
+                 "[bare_host.exe]]\n"
+                 "       runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> "
+                 "<bare_host.exe> [runs]\n");
     return 2;
 }

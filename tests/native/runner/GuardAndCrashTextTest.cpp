@@ -60,10 +60,12 @@ TEST(CrashText, NamesTheSystemsExceptionCodesAndAccessViolationsSayWhere) {
     EXPECT_EQ(runner::ExceptionName(0x20474343), "C++ exception (GCC)");
     EXPECT_EQ(runner::ExceptionName(runner::kAbortCode), "abort() called");
     EXPECT_EQ(runner::ExceptionName(0x12345678), "");
-    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 1, 0x10), "access violation writing 0x00000010");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 1, 0x10),
+              "access violation writing 0x00000010");
     EXPECT_EQ(runner::DescribeException(0xC0000005, true, 0, 0xDEADBEEF),
               "access violation reading 0xDEADBEEF");
-    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 8, 0), "access violation executing 0x00000000");
+    EXPECT_EQ(runner::DescribeException(0xC0000005, true, 8, 0),
+              "access violation executing 0x00000000");
     EXPECT_EQ(runner::DescribeException(0xC0000005, false, 0, 0), "access violation");
     EXPECT_EQ(runner::DescribeException(0xC0000094, true, 1, 5), "integer division by zero");
     EXPECT_EQ(runner::DescribeException(0x12345678, false, 0, 0), "exception");

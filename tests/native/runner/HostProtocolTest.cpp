@@ -11,7 +11,9 @@ namespace protocol = runner::protocol;
 
 namespace {
 
-std::string Payload(const std::string& frame) { return frame.substr(protocol::kLengthPrefix); }
+std::string Payload(const std::string& frame) {
+    return frame.substr(protocol::kLengthPrefix);
+}
 
 protocol::Message RoundTrip(const protocol::Message& message) {
     std::string frame = protocol::Encode(message);
@@ -56,7 +58,8 @@ TEST(HostProtocol, EveryMessageComesBackAsItWasSent) {
     EXPECT_EQ(gotCrash.code, 0xC00000FDu);
     EXPECT_EQ(gotCrash.detail, "stack overflow");
 
-    EXPECT_EQ(std::get<protocol::ScreenRequest>(RoundTrip(protocol::ScreenRequest{750})).deadlineMs, 750);
+    EXPECT_EQ(std::get<protocol::ScreenRequest>(RoundTrip(protocol::ScreenRequest{750})).deadlineMs,
+              750);
 
     protocol::Screen screen{true, 5, std::string(4000, 'x')};
     auto gotScreen = std::get<protocol::Screen>(RoundTrip(screen));
@@ -119,8 +122,8 @@ TEST(HostProtocol, InconsistentFieldsAreRefused) {
         {"unknown type", std::string("\x09", 1), "unknown message type 9"},
         {"type zero", std::string("\x00", 1), "unknown message type 0"},
         {"empty", "", "empty"},
-        {"buffer above the limit", "\x02" + u32(5) + u32(0) + u32(0) + u32(protocol::kMaxBuffer + 1),
-         "above the limit"},
+        {"buffer above the limit",
+         "\x02" + u32(5) + u32(0) + u32(0) + u32(protocol::kMaxBuffer + 1), "above the limit"},
         {"buffer longer than the message", "\x02" + u32(5) + u32(0) + u32(0) + u32(10) + "abc",
          "cut short"},
         {"unknown load kind", std::string("\x01\x04", 2) + u32(0) + u32(0), "unknown load result"},

@@ -59,7 +59,9 @@ TEST(Options, ALaterValueReplacesAnEarlierOne) {
 }
 
 TEST(Options, HelpWinsOverEverythingElse) {
-    for (auto arguments : {std::vector<std::string>{"--help"}, {"-h"}, {"--bogus", "--help"},
+    for (auto arguments : {std::vector<std::string>{"--help"},
+                           {"-h"},
+                           {"--bogus", "--help"},
                            {"--help", "--timeout", "x"}}) {
         auto parsed = ParseOptions(arguments);
         ASSERT_TRUE(parsed.options) << parsed.error;

@@ -19,7 +19,7 @@ using script::CallResult;
 
 // Bytes are their own ANSI code.
 class Latin1 final : public platform::CodePage {
-public:
+  public:
     std::string ToAnsi(std::wstring_view text) const override {
         std::string out;
         for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
@@ -33,11 +33,11 @@ public:
 };
 
 class FakeClock final : public script::Clock {
-public:
+  public:
     std::int64_t NowMs() override { return now_; }
     void SleepMs(std::int32_t ms) override { now_ += ms; }
 
-private:
+  private:
     std::int64_t now_ = 0;
 };
 
@@ -49,7 +49,7 @@ struct Logged {
 // A session that is always connected: Copy PS gives a screen with "Welcome", Query Cursor 656,
 // function 900 crashes its host, function 901 hangs.
 class FakeHost final : public script::CallPort {
-public:
+  public:
     FakeHost(int number, std::vector<Logged>& log) : number_(number), log_(log) {}
     CallResult Call(const CallRequest& request, std::int32_t) override {
         CallResult result;
@@ -81,14 +81,14 @@ public:
         return result;
     }
 
-private:
+  private:
     int number_;
     std::vector<Logged>& log_;
     bool dead_ = false;
 };
 
 class FakeSystem final : public runner::RunnerSystem {
-public:
+  public:
     std::map<std::string, std::string> files;
     std::deque<bool> startFails;  // per start, in order; a start past the list succeeds
     std::deque<std::string> input;
@@ -125,7 +125,8 @@ public:
     }
     void Out(std::string_view text) override { out += text; }
     void Err(std::string_view text) override { err += text; }
-    bool WriteWholeFile(const std::string& name, const std::string& bytes, std::string& error) override {
+    bool WriteWholeFile(const std::string& name, const std::string& bytes,
+                        std::string& error) override {
         if (junitFails) {
             error = "access denied";
             return false;
@@ -155,7 +156,7 @@ bool HasLineStarting(const std::string& text, const std::string& prefix) {
 }
 
 class Run : public ::testing::Test {
-protected:
+  protected:
     int RunScripts(std::vector<std::string> scripts) {
         options.scripts = std::move(scripts);
         return runner::RunScripts(options, system, clock, codePage);
@@ -175,7 +176,8 @@ protected:
     Latin1 codePage;
 };
 
-constexpr const char* kGood = "connect A -> rc 0\ncopyps -> rc 0 has \"Welcome\"\nquerycursor -> length 656\n";
+constexpr const char* kGood =
+    "connect A -> rc 0\ncopyps -> rc 0 has \"Welcome\"\nquerycursor -> length 656\n";
 
 TEST_F(Run, EveryLinePassingExitsZeroWithTheSummaryLast) {
     system.files["a.hls"] = kGood;
@@ -241,7 +243,8 @@ TEST_F(Run, AHostThatCannotBeStartedForALaterScriptSkipsItAndExitsThree) {
     system.files["a.hls"] = kGood;
     system.startFails = {false, true, false};
     EXPECT_EQ(RunScripts({"a.hls", "a.hls", "a.hls"}), runner::kExitLibrary);
-    EXPECT_NE(system.err.find("hllapi-run: a.hls: library not found"), std::string::npos) << system.err;
+    EXPECT_NE(system.err.find("hllapi-run: a.hls: library not found"), std::string::npos)
+        << system.err;
     EXPECT_EQ(system.calls.size(), 6u);
     EXPECT_EQ(Summary(), "6 passed, 0 failed, 3 skipped");
 }
@@ -286,7 +289,8 @@ TEST_F(Run, TheJUnitFileIsWrittenOnceOrTheFailureIsNamed) {
 }
 
 TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
-    EXPECT_EQ(RunInput({"connect A -> rc 0", "# a comment", "", "frobnicate", "querycursor -> length 656"}),
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "# a comment", "", "frobnicate",
+                        "querycursor -> length 656"}),
               runner::kExitFailed);
     EXPECT_TRUE(HasLineStarting(system.out, "-:1: ok")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.out, "-:5: ok")) << system.out;
@@ -296,7 +300,8 @@ TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
 }
 
 TEST_F(Run, StandardInputStartsAFreshHostAfterACrash) {
-    EXPECT_EQ(RunInput({"connect A -> rc 0", "call 900", "connect A -> rc 0"}), runner::kExitFailed);
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "call 900", "connect A -> rc 0"}),
+              runner::kExitFailed);
     EXPECT_EQ(system.starts, 2);
     EXPECT_TRUE(HasLineStarting(system.out, "-:2: CRASH")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.out, "-:3: ok")) << system.out;

@@ -24,7 +24,9 @@ using testing_support::FixtureFolder;
 
 namespace {
 
-std::wstring Fixture(const std::wstring& name) { return FixtureFolder() + L"\\" + name + L"\\whllapi.dll"; }
+std::wstring Fixture(const std::wstring& name) {
+    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
+}
 
 HostOptions On(const std::wstring& library) {
     HostOptions options;
@@ -43,14 +45,17 @@ CallRequest Request(std::int32_t function, std::string data, std::int32_t length
     request.length = length < 0 ? static_cast<std::int32_t>(data.size()) : length;
     request.position = position;
     std::size_t size = data.size();
-    if (static_cast<std::size_t>(request.length) > size) size = static_cast<std::size_t>(request.length);
+    if (static_cast<std::size_t>(request.length) > size)
+        size = static_cast<std::size_t>(request.length);
     if (buffer > size) size = buffer;
     request.buffer = data;
     request.buffer.resize(size + 1, '\0');
     return request;
 }
 
-CallRequest Misbehave(const std::string& what) { return Request(900, what); }
+CallRequest Misbehave(const std::string& what) {
+    return Request(900, what);
+}
 
 // A C++ exception thrown out of a mingw library: where unwinding goes by tables (i686, a table
 // per module) no handler is found and it ends in abort(); where it goes by SEH (x86_64) it is
@@ -67,7 +72,7 @@ bool ProcessRunning(DWORD id) {
 }
 
 class HostOnHostile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host = HostProcess::Start(On(Fixture(L"hostile")), report);
         ASSERT_TRUE(host) << report.detail;
@@ -250,11 +255,8 @@ TEST_F(HostOnHostile, OddCodesAndLengthsComeBackAsTheyWere) {
         std::int32_t length;
     };
     const Case cases[] = {
-        {"rc 65535", 65535, 8},
-        {"rc -1", -1, 5},
-        {"rc -2147483648", INT32_MIN, 14},
-        {"length 100000", 0, 100000},
-        {"length -5", 0, -5},
+        {"rc 65535", 65535, 8},       {"rc -1", -1, 5},     {"rc -2147483648", INT32_MIN, 14},
+        {"length 100000", 0, 100000}, {"length -5", 0, -5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -280,7 +282,8 @@ TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCall) {
     Sleep(600);
     CallResult next = host->Call(Request(7, ""), 5000);
     EXPECT_EQ(next.outcome, CallOutcome::LostHost);
-    EXPECT_NE(next.detail.find("ended before the call (exit code 9)"), std::string::npos) << next.detail;
+    EXPECT_NE(next.detail.find("ended before the call (exit code 9)"), std::string::npos)
+        << next.detail;
 }
 
 TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsed) {

@@ -89,7 +89,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-std::vector<std::string> LoggedCalls(const std::wstring& log) { return Lines(ReadTextFile(log)); }
+std::vector<std::string> LoggedCalls(const std::wstring& log) {
+    return Lines(ReadTextFile(log));
+}
 
 Run RunProgram(const std::wstring& exe, const std::vector<std::wstring>& arguments,
                const std::wstring& folder, const std::string& input, DWORD limitMs) {

@@ -22,8 +22,12 @@ using testing_support::FixtureFolder;
 
 namespace {
 
-std::wstring RunnerExe() { return BinFolder() + L"\\hllapi-run.exe"; }
-std::wstring Fixture(const std::wstring& name) { return FixtureFolder() + L"\\" + name + L"\\whllapi.dll"; }
+std::wstring RunnerExe() {
+    return BinFolder() + L"\\hllapi-run.exe";
+}
+std::wstring Fixture(const std::wstring& name) {
+    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
+}
 
 // The line of the report for file:line, or empty when there is none.
 std::string LineFor(const std::string& out, const std::string& where) {
@@ -38,7 +42,9 @@ std::string LastLine(const std::string& out) {
     return lines.empty() ? std::string() : lines.back();
 }
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text) {
+    return std::string(text.begin(), text.end());
+}
 
 constexpr const char* kGreen =
     "connect A                -> rc 0\n"
@@ -77,7 +83,8 @@ TEST(RunnerReport, AFailingExpectationShowsExpectedAgainstGotAndTheScreen) {
 
 TEST(RunnerReport, QuietShowsFailuresAndTheSummaryOnly) {
     std::wstring folder = FreshFolder(L"quiet");
-    WriteTextFile(folder + L"\\q.hls", "connect A -> rc 0\nsetcursor 5000 -> rc 0\ndisconnect -> rc 0\n");
+    WriteTextFile(folder + L"\\q.hls",
+                  "connect A -> rc 0\nsetcursor 5000 -> rc 0\ndisconnect -> rc 0\n");
     auto run = RunProgram(RunnerExe(), {L"--quiet", L"q.hls"}, folder);
     EXPECT_EQ(run.exitCode, 1u);
     std::vector<std::string> lines = Lines(run.out);
@@ -116,21 +123,24 @@ class RunnerIsolation : public ::testing::TestWithParam<Breakage> {};
 TEST_P(RunnerIsolation, TheLineIsReportedAndTheNextScriptRunsGreenInAFreshHost) {
     const Breakage& b = GetParam();
     std::wstring folder = FreshFolder(L"isolation");
-    WriteTextFile(folder + L"\\bad.hls", std::string("connect A -> rc 0\ncall 900 data \"") + b.what +
-                                             "\"\ncopyps -> rc 0 has \"Welcome\"\n");
+    WriteTextFile(folder + L"\\bad.hls", std::string("connect A -> rc 0\ncall 900 data \"") +
+                                             b.what + "\"\ncopyps -> rc 0 has \"Welcome\"\n");
     WriteTextFile(folder + L"\\good.hls", kGreen);
-    auto run = RunProgram(RunnerExe(),
-                          {L"--library", Fixture(L"hostile"), L"--timeout", L"1000", L"bad.hls", L"good.hls"},
-                          folder);
+    auto run = RunProgram(
+        RunnerExe(),
+        {L"--library", Fixture(L"hostile"), L"--timeout", L"1000", L"bad.hls", L"good.hls"},
+        folder);
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
     std::string line = LineFor(run.out, "bad.hls:2");
     EXPECT_NE(line.find(b.verdict), std::string::npos) << run.out;
-    for (const std::string& piece : b.details) EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
+    for (const std::string& piece : b.details)
+        EXPECT_NE(run.out.find(piece), std::string::npos) << piece << "\n" << run.out;
     std::string after = LineFor(run.out, "bad.hls:3");
     EXPECT_NE(after.find(b.restSkipped ? "skip" : "ok"), std::string::npos) << run.out;
     EXPECT_NE(LineFor(run.out, "good.hls:1").find("ok"), std::string::npos) << run.out;
     EXPECT_NE(LineFor(run.out, "good.hls:2").find("ok"), std::string::npos) << run.out;
-    EXPECT_EQ(LastLine(run.out), b.restSkipped ? "3 passed, 1 failed, 1 skipped" : "4 passed, 1 failed")
+    EXPECT_EQ(LastLine(run.out),
+              b.restSkipped ? "3 passed, 1 failed, 1 skipped" : "4 passed, 1 failed")
         << run.out;
 }
 
@@ -147,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Breakage{"overrun 100", "FAIL", {"wrote 100 bytes past its buffer"}, false}),
     [](const ::testing::TestParamInfo<Breakage>& param) {
         std::string name;
-        for (const char* c = param.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        for (const char* c = param.param.what; *c; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
         return name;
     });
 
@@ -188,7 +199,8 @@ TEST(RunnerLibrary, EachKindOfLoadFailureExitsThreeNamingTheFile) {
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     // Windows tells a file that is not a library from one of the other width by the same error.
-    auto notALibrary = RunProgram(RunnerExe(), {L"--library", Fixture(L"notadll"), L"s.hls"}, folder);
+    auto notALibrary =
+        RunProgram(RunnerExe(), {L"--library", Fixture(L"notadll"), L"s.hls"}, folder);
     std::string width = sizeof(void*) == 8 ? "64" : "32";
     EXPECT_NE(notALibrary.err.find("(Windows error 193): not a " + width + "-bit Windows library"),
               std::string::npos)
@@ -198,7 +210,8 @@ TEST(RunnerLibrary, EachKindOfLoadFailureExitsThreeNamingTheFile) {
 TEST(RunnerLibrary, TheDefaultIsTheLibraryBesideTheRunnerNeverTheCurrentFolder) {
     std::wstring home = FreshFolder(L"lonely");
     for (const wchar_t* exe : {L"hllapi-run.exe", L"hllapi-host.exe"}) {
-        ASSERT_TRUE(CopyFileW((BinFolder() + L"\\" + exe).c_str(), (home + L"\\" + exe).c_str(), FALSE));
+        ASSERT_TRUE(
+            CopyFileW((BinFolder() + L"\\" + exe).c_str(), (home + L"\\" + exe).c_str(), FALSE));
     }
     std::wstring work = FreshFolder(L"lonely-work");
     WriteTextFile(work + L"\\s.hls", "connect A -> rc 0\n");
@@ -214,7 +227,7 @@ TEST(RunnerLibrary, TheDefaultIsTheLibraryBesideTheRunnerNeverTheCurrentFolder) 
 }
 
 class RunnerErrors : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         folder = FreshFolder(L"errors");
         log = folder + L"\\calls.log";
@@ -257,8 +270,9 @@ TEST_F(RunnerErrors, AMissingScriptIsNamedAndNothingIsCalled) {
 }
 
 TEST_F(RunnerErrors, UsageErrorsExitTwoAndHelpExitsZero) {
-    for (std::vector<std::wstring> arguments :
-         {std::vector<std::wstring>{}, {L"--timeout", L"soon", L"good.hls"}, {L"--frobnicate", L"good.hls"}}) {
+    for (std::vector<std::wstring> arguments : {std::vector<std::wstring>{},
+                                                {L"--timeout", L"soon", L"good.hls"},
+                                                {L"--frobnicate", L"good.hls"}}) {
         auto run = RunProgram(RunnerExe(), arguments, folder);
         EXPECT_EQ(run.exitCode, 2u) << run.err;
         EXPECT_NE(run.err.find("usage: hllapi-run"), std::string::npos) << run.err;
@@ -361,9 +375,10 @@ TEST(RunnerJUnit, TheFileIsWrittenWholeBesideNoLeftovers) {
     std::wstring folder = FreshFolder(L"junit");
     WriteTextFile(folder + L"\\bad.hls", "connect A -> rc 0\ncall 900 data \"av\"\ncopyps\n");
     WriteTextFile(folder + L"\\good.hls", kGreen);
-    auto run = RunProgram(RunnerExe(),
-                          {L"--library", Fixture(L"hostile"), L"--junit", L"report.xml", L"bad.hls", L"good.hls"},
-                          folder);
+    auto run = RunProgram(
+        RunnerExe(),
+        {L"--library", Fixture(L"hostile"), L"--junit", L"report.xml", L"bad.hls", L"good.hls"},
+        folder);
     EXPECT_EQ(run.exitCode, 1u) << run.err;
     std::string xml = ReadTextFile(folder + L"\\report.xml");
     EXPECT_EQ(xml.rfind("<?xml", 0), 0u) << xml;
@@ -380,9 +395,11 @@ TEST(RunnerJUnit, TheFileIsWrittenWholeBesideNoLeftovers) {
 TEST(RunnerJUnit, AFileThatCannotBeWrittenIsNamedAndNoneIsLeft) {
     std::wstring folder = FreshFolder(L"junit-missing");
     WriteTextFile(folder + L"\\good.hls", kGreen);
-    auto run = RunProgram(RunnerExe(), {L"--junit", L"no-such-folder\\report.xml", L"good.hls"}, folder);
+    auto run =
+        RunProgram(RunnerExe(), {L"--junit", L"no-such-folder\\report.xml", L"good.hls"}, folder);
     EXPECT_EQ(run.exitCode, 2u) << run.out << run.err;
-    EXPECT_NE(run.err.find("cannot write no-such-folder\\report.xml"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot write no-such-folder\\report.xml"), std::string::npos)
+        << run.err;
     EXPECT_EQ(LastLine(run.out), "2 passed, 0 failed");
 }
 
