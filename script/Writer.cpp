@@ -80,9 +80,21 @@ std::string GenericForm(const Call& call) {
 std::string ScriptString(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
-    out.reserve(bytes.size() + 2);
+    out.reserve(bytes.size() + bytes.size() / 4 + 2);
     out += '"';
-    for (char c : bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // A run of characters that stand for themselves goes out in one piece: a screen is
+        // mostly text, and a trace writes one with every Copy PS.
+        std::size_t run = i;
+        while (run < bytes.size()) {
+            auto u = static_cast<unsigned char>(bytes[run]);
+            if (u < 0x20 || u >= 0x7F || u == '"' || u == '\\') break;
+            ++run;
+        }
+        out.append(bytes.substr(i, run - i));
+        if (run == bytes.size()) break;
+        const char c = bytes[run];
         auto u = static_cast<unsigned char>(c);
         switch (c) {
             case '\\': out += "\\\\"; break;
@@ -92,14 +104,11 @@ std::string ScriptString(std::string_view bytes) {
             case '\n': out += "\\n"; break;
             case '\0': out += "\\0"; break;
             default:
-                if (u >= 0x20 && u < 0x7F) {
-                    out += c;
-                } else {
-                    out += "\\x";
-                    out += kHex[u >> 4];
-                    out += kHex[u & 0xF];
-                }
+                out += "\\x";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xF];
         }
+        i = run + 1;
     }
     out += '"';
     return out;

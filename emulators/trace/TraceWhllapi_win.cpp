@@ -278,7 +278,8 @@ private:
             record.returnCode = returnCode;
             record.lengthAfter = length ? *length : 0;
             record.result = result;
-            record.after = CopyOfBytes(data, static_cast<std::int32_t>(record.before.size()));
+            // The same bytes as before the call, which were readable then and are the caller's.
+            if (data) record.after.assign(data, record.before.size());
             trace::Stamp stamp{WallTime(), GetCurrentThreadId(), Microseconds(ticks)};
             Write(trace::TraceLine(record, stamp));
         } catch (...) {
