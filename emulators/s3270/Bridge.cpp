@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "emulators/s3270/KeyActions.h"
+#include "emulators/s3270/ScreenBuffer.h"
 #include "emulators/s3270/Utf8.h"
 
 namespace s3270 {
@@ -243,26 +244,17 @@ std::int32_t Bridge::CopyString(const char* data, std::int32_t length, std::int3
     const int size = status.Size();
     if (position < 1 || position > size) return rc::kInvalidPosition;
     if (!status.KeyboardUnlocked()) return rc::kInhibited;
-    auto map = ParseFieldMap(r.reply.data, status.rows, status.columns);
-    if (!map) return rc::kSystemError;
+    auto screen = ParseScreenBuffer(r.reply.data, status.rows, status.columns);
+    if (!screen) return rc::kSystemError;
 
     const int start = position - 1;
+    if (screen->Refuses(start)) return rc::kInhibited;
+    // The field runs to the next attribute, wrapping at the end of the screen as the buffer does;
+    // an unformatted screen is one field to its end.
     int room = size - start;
-    if (map->formatted) {
-        if (map->attribute[static_cast<std::size_t>(start)]) return rc::kInhibited;
-        for (int k = 1; k <= size; ++k) {
-            std::size_t at = static_cast<std::size_t>((start - k + size) % size);
-            if (map->attribute[at]) {
-                if (map->protectedField[at]) return rc::kInhibited;
-                break;
-            }
-        }
-        // The field runs to the next attribute, wrapping at the end of the screen as the
-        // buffer does.
-        room = 0;
-        while (room < size && !map->attribute[static_cast<std::size_t>((start + room) % size)]) {
-            ++room;
-        }
+    if (screen->formatted) {
+        const int attribute = screen->FieldAttribute(start);
+        room = screen->FieldLength(attribute) - (start - screen->FieldStart(attribute) + size) % size;
     }
     std::int32_t code = rc::kOk;
     if (text.size() > static_cast<std::size_t>(room)) {
@@ -294,57 +286,6 @@ std::int32_t Bridge::SetCursor(std::int32_t position) {
     if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
     if (r.reply.status.CursorOffset() != position - 1) return rc::kSystemError;
     return rc::kOk;
-}
-
-std::optional<FieldMap> ParseFieldMap(const std::vector<std::string>& lines, int rows,
-                                      int columns) {
-    if (lines.size() != static_cast<std::size_t>(rows)) return std::nullopt;
-    FieldMap map;
-    const std::size_t size = static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns);
-    map.attribute.reserve(size);
-    map.protectedField.reserve(size);
-    for (const auto& line : lines) {
-        std::size_t count = 0;
-        std::size_t i = 0;
-        while (i < line.size()) {
-            while (i < line.size() && line[i] == ' ') ++i;
-            std::size_t begin = i;
-            while (i < line.size() && line[i] != ' ') ++i;
-            if (i == begin) break;
-            std::string_view token(line.data() + begin, i - begin);
-            if (token.substr(0, 3) == "SA(") {
-                // A character attribute, on its own or glued to the character it sets.
-                std::size_t close = token.find(')');
-                if (close == std::string_view::npos) return std::nullopt;
-                token.remove_prefix(close + 1);
-                if (token.empty()) continue;
-            }
-            bool isAttribute = token.substr(0, 3) == "SF(";
-            bool isProtected = false;
-            if (isAttribute) {
-                std::size_t at = token.find("c0=");
-                if (at != std::string_view::npos && at + 5 <= token.size()) {
-                    unsigned value = 0;
-                    for (std::size_t k = at + 3; k < at + 5; ++k) {
-                        char c = token[k];
-                        int digit = c >= '0' && c <= '9'   ? c - '0'
-                                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                           : -1;
-                        if (digit < 0) return std::nullopt;
-                        value = value * 16 + static_cast<unsigned>(digit);
-                    }
-                    isProtected = (value & 0x20u) != 0;
-                }
-                map.formatted = true;
-            }
-            if (++count > static_cast<std::size_t>(columns)) return std::nullopt;
-            map.attribute.push_back(isAttribute);
-            map.protectedField.push_back(isProtected);
-        }
-        if (count != static_cast<std::size_t>(columns)) return std::nullopt;
-    }
-    return map;
 }
 
 }  // namespace s3270

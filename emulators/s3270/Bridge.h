@@ -142,14 +142,4 @@ private:
     ScriptSession::Clock::time_point deadline_;
 };
 
-// Per position of the screen, whether it holds a field attribute and whether that attribute
-// protects its field, from a ReadBuffer(Ascii) reply; nothing when the reply is not a screen of
-// rows x columns positions.
-struct FieldMap {
-    std::vector<bool> attribute;
-    std::vector<bool> protectedField;  // meaningful where attribute is true
-    bool formatted = false;
-};
-std::optional<FieldMap> ParseFieldMap(const std::vector<std::string>& lines, int rows, int columns);
-
 }  // namespace s3270

@@ -144,9 +144,44 @@ std::string FakeS3270::Type(std::wstring_view text) {
     return Ok();
 }
 
+void FakeS3270::Receive(const HostWrite& write) {
+    Put(screen, write.offset, write.text);
+    ++hostRecords;
+    keyboard = 'U';
+}
+
 std::string FakeS3270::Script(std::string_view action) {
     actions.emplace_back(action);
     std::string_view arg;
+    if (action == "Query(StatsRx)") {
+        // Without a host s3270 answers an empty line.
+        if (!hostConnected) return Ok({""});
+        return Ok({"records " + std::to_string(hostRecords) + " bytes " +
+                   std::to_string(hostRecords * 237)});
+    }
+    if (action == "Query(CodePage)") return Ok({"bracket sbcs gcsgid 697 cpgid 37"});
+    if (action == "Query(TerminalName)") {
+        return Ok({"IBM-3279-" + std::to_string(Model()) + "-E"});
+    }
+    if (Takes(action, "Wait", &arg)) {
+        // Wait(seconds,condition): this fake never takes the time, it only says how it ends.
+        std::size_t comma = arg.find(',');
+        std::string_view condition = comma == std::string_view::npos ? arg : arg.substr(comma + 1);
+        if (condition == "Seconds") return Ok();
+        if (condition != "Output" && condition != "Unlock") {
+            return Error({"Wait(): Parameter must be inputfield, nvtmode, 3270mode, output, "
+                          "seconds, disconnect or unlock"});
+        }
+        // Without a host s3270 does not wait at all.
+        if (!hostConnected) return Ok();
+        if (condition == "Unlock" && keyboard == 'U') return Ok();
+        if (pendingHostWrite) {
+            Receive(*pendingHostWrite);
+            pendingHostWrite.reset();
+            return Ok();
+        }
+        return Error({"Wait(): Timed out"});
+    }
     if (action == "Query(ConnectionState)") {
         return Ok({hostConnected ? "connected-3270" : "not-connected"});
     }

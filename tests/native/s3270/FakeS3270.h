@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,16 @@ public:
     // The reply bytes for one action line (without its line end).
     std::string Script(std::string_view action);
 
+    // What the host sends: text from an offset, and the keyboard unlocked, as a host's answer
+    // does. Applied at once, or by the next Wait() for output or an unlocked keyboard when it is
+    // pending (the host answering while s3270 waits); a Wait() with nothing pending times out.
+    struct HostWrite {
+        int offset = 0;
+        std::wstring text;
+    };
+    void Receive(const HostWrite& write);
+    std::optional<HostWrite> pendingHostWrite;
+
     // State, for tests to arrange and check.
     int rows = kRows;
     int columns = kColumns;
@@ -38,6 +49,7 @@ public:
     int cursor = 0;
     char keyboard = 'U';
     bool hostConnected = true;
+    int hostRecords = 1;  // 3270 records received from the host (Query(StatsRx))
     std::vector<std::string> actions;
     int typedWhileLocked = 0;
 
