@@ -19,7 +19,7 @@ std::int32_t Route(Library& library, std::int32_t function, char* data, std::int
     if (!info->argumentsOptional) {
         if (info->length != Use::None && !length) return rc::kParameterError;
         if (!data) {
-            if (WritesBuffer(info->data)) return rc::kParameterError;
+            if (WritesBuffer(info->data) || info->dataBytes > 0) return rc::kParameterError;
             // A count of zero or less reads nothing; the handler says what it makes of it.
             if (info->data == Use::In && length && *length > 0) return rc::kParameterError;
         }

@@ -15,7 +15,8 @@ namespace hllapi {
 // One call that passed the table's rules, as its handler sees it.
 struct Call {
     const FunctionInfo& info;
-    // Not null where the function writes the buffer, or reads it with a positive length.
+    // Not null where the function writes the buffer, reads its dataBytes, or reads it with a
+    // positive length.
     char* data;
     // Not null where the function reads or writes the length.
     std::int32_t* length;
@@ -74,7 +75,8 @@ std::int32_t Guarded(std::int32_t* function, std::int32_t* position, Answer&& an
 // The table's rules for one call, in this order, the first that fails giving the code: a function
 // not in the table or not answered by the library (kNotSupported), no connection where one is
 // needed (kNotConnected), a null length where the function reads or writes it, a null buffer
-// where it writes it or reads it with a positive length (kParameterError). Then the library's
+// where it writes it, reads it with a positive length or reads its dataBytes
+// (kParameterError). Then the library's
 // answer. Not guarded: position must not be null.
 std::int32_t Route(Library& library, std::int32_t function, char* data, std::int32_t* length,
                    std::int32_t* position);

@@ -14,11 +14,30 @@ namespace fn {
 inline constexpr std::int32_t kConnect = 1;
 inline constexpr std::int32_t kDisconnect = 2;
 inline constexpr std::int32_t kSendKey = 3;
+inline constexpr std::int32_t kWait = 4;
 inline constexpr std::int32_t kCopyPresentationSpace = 5;
 inline constexpr std::int32_t kSearchPresentationSpace = 6;
 inline constexpr std::int32_t kQueryCursorLocation = 7;
+inline constexpr std::int32_t kCopyPresentationSpaceToString = 8;
+inline constexpr std::int32_t kSetSessionParameters = 9;
+inline constexpr std::int32_t kQuerySessions = 10;
+inline constexpr std::int32_t kCopyOia = 13;
+inline constexpr std::int32_t kQueryFieldAttribute = 14;
 inline constexpr std::int32_t kCopyStringToPresentationSpace = 15;
+inline constexpr std::int32_t kPause = 18;
+inline constexpr std::int32_t kQuerySystem = 20;
+inline constexpr std::int32_t kResetSystem = 21;
+inline constexpr std::int32_t kQuerySessionStatus = 22;
+inline constexpr std::int32_t kStartHostNotification = 23;
+inline constexpr std::int32_t kQueryHostUpdate = 24;
+inline constexpr std::int32_t kStopHostNotification = 25;
+inline constexpr std::int32_t kSearchField = 30;
+inline constexpr std::int32_t kFindFieldPosition = 31;
+inline constexpr std::int32_t kFindFieldLength = 32;
+inline constexpr std::int32_t kCopyStringToField = 33;
+inline constexpr std::int32_t kCopyFieldToString = 34;
 inline constexpr std::int32_t kSetCursor = 40;
+inline constexpr std::int32_t kConvertPositionOrRowCol = 99;
 }  // namespace fn
 
 // The presentation space of the largest standard 3270 model (model 5, 27 x 132). No caller can
@@ -26,6 +45,12 @@ inline constexpr std::int32_t kSetCursor = 40;
 inline constexpr std::int32_t kLargestPresentationSpace = 27 * 132;
 // The longest keystroke string one Send Key call takes.
 inline constexpr std::int32_t kMaxSendKeyLength = 255;
+// Sizes of the fixed records some functions write.
+inline constexpr std::int32_t kOiaBytes = 103;            // Copy OIA
+inline constexpr std::int32_t kQuerySystemBytes = 35;     // Query System
+inline constexpr std::int32_t kSessionStatusBytes = 18;   // Query Session Status
+inline constexpr std::int32_t kSessionRecordBytes = 12;   // Query Sessions, one per session
+inline constexpr std::int32_t kMostSessions = 26;         // short names A to Z
 
 // What a function does with the data buffer or the length argument. The position argument is
 // always written: this interface returns the code in it.
@@ -58,6 +83,9 @@ struct FunctionInfo {
     // The data and length are passed but need not be valid: the library looks at neither
     // (Disconnect leaves the session connected), so a null pointer there is no fault.
     bool argumentsOptional = false;
+    // Bytes of the data read whatever the length says (the session name of Query Host Update,
+    // the two-letter code of Find Field Position): a null buffer there is a parameter error.
+    std::int32_t dataBytes = 0;
     BufferWrite writes = BufferWrite::Nothing;
     std::int32_t fixedBytes = 0;  // for BufferWrite::Fixed
     // What the console and the named form pass where the caller gives nothing.

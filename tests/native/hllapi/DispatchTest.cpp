@@ -91,8 +91,8 @@ TEST(Dispatch, TheRulesInTheirOrder) {
     } cases[] = {
         // clang-format off
         {"answered", fn::kSendKey, true, {}, 42},
-        {"not in the table", 4, true, {}, rc::kNotSupported},
-        {"not in the table, not connected", 99, false, {true, true, 0}, rc::kNotSupported},
+        {"not in the table", 11, true, {}, rc::kNotSupported},
+        {"not in the table, not connected", 98, false, {true, true, 0}, rc::kNotSupported},
         {"negative number", -1, true, {}, rc::kNotSupported},
         {"not connected", fn::kSendKey, false, {}, rc::kNotConnected},
         {"not connected comes before null pointers", fn::kSendKey, false, {true, true, 0},
@@ -117,6 +117,12 @@ TEST(Dispatch, TheRulesInTheirOrder) {
         {"null buffer to write", fn::kCopyPresentationSpace, true, {true, false, 0},
          rc::kParameterError},
         {"null data of Query Cursor", fn::kQueryCursorLocation, true, {true, false, 0}, 42},
+        {"null data of a name read whatever the length", fn::kQueryHostUpdate, false,
+         {true, false, 0}, rc::kParameterError},
+        {"null data of a code read whatever the length", fn::kFindFieldPosition, true,
+         {true, false, -3}, rc::kParameterError},
+        {"data read whatever the length, given", fn::kQueryHostUpdate, false, {false, false, 0},
+         42},
     };  // clang-format on
     for (const auto& c : cases) {
         RecordingLibrary library;

@@ -162,12 +162,9 @@ struct InvalidCase {
 };
 
 const InvalidCase kInvalid[] = {
-    {"foo", "1: error: unknown statement 'foo': expected call, pause, connect, disconnect, sendkey, copyps, "
-            "search, querycursor, copystring, setcursor or a comment"},
-    {"  -> rc 0", "3: error: unknown statement '->': expected call, pause, connect, disconnect, sendkey, "
-                  "copyps, search, querycursor, copystring, setcursor or a comment"},
-    {"\"copyps\"", "1: error: unknown statement '\"copyps\"': expected call, pause, connect, disconnect, "
-                   "sendkey, copyps, search, querycursor, copystring, setcursor or a comment"},
+    {"foo", "1: error: unknown statement 'foo': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+    {"  -> rc 0", "3: error: unknown statement '->': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+    {"\"copyps\"", "1: error: unknown statement '\"copyps\"': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
     {"sendkey \"abc", "9: error: missing closing quote of this string"},
     {"sendkey \"abc\\\"", "9: error: missing closing quote of this string"},
     {R"(sendkey "a\qb")", R"(11: error: bad escape '\q': expected \\, \", \t, \r, \n, \0 or \xHH)"},
@@ -243,8 +240,7 @@ const InvalidCase kInvalid[] = {
     {"sendkey \"a\x01\"", "11: error: control character U+0001 in a string: write it as \\x01"},
     {"sendkey \"a\rb\" -> rc 0", "11: error: control character U+000D in a string: write it as \\x0D"},
     {"copyps -> has \"\x7F\"", "16: error: control character U+007F in a string: write it as \\x7F"},
-    {"copyps\x01 -> rc 0", "1: error: unknown statement 'copyps\\x01': expected call, pause, connect, disconnect, "
-                            "sendkey, copyps, search, querycursor, copystring, setcursor or a comment"},
+    {"copyps\x01 -> rc 0", "1: error: unknown statement 'copyps\\x01': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
     // Bytes that are not UTF-8: a lone lead, an overlong form, a surrogate, a cut sequence.
     {"sendkey \"a\xFF" "b\"", "11: error: the file is not UTF-8: byte 0xFF does not begin a character"},
     {"sendkey \"\xC3\xA9\xC0\x80\"", "11: error: the file is not UTF-8: byte 0xC0 does not begin a character"},
@@ -360,15 +356,13 @@ TEST(ScriptParser, OneErrorAnywhereMeansNoStatementsAtAll) {
         const char* error;
     } const cases[] = {
         {"connect A\nquerycursor\ncopyps -> rc\n", "s.hls:3:13: error: expected a return code after rc, got the end of the line"},
-        {"connect A\r\n\r\n  bogus\r\n", "s.hls:3:3: error: unknown statement 'bogus': expected call, pause, connect, "
-                                      "disconnect, sendkey, copyps, search, querycursor, copystring, setcursor or a comment"},
+        {"connect A\r\n\r\n  bogus\r\n", "s.hls:3:3: error: unknown statement 'bogus': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
         // The column of a bad byte counts the characters before it on its line, not bytes.
         {"connect A\n# \xC3\xA9\xC3\xA9 \xFE\n", "s.hls:2:6: error: the file is not UTF-8: byte 0xFE does not begin a character"},
         // The first error is the one named, even if a later line is worse.
         {"copyps ->\n\xFF\n", "s.hls:1:10: error: expected rc, length, data, has, at or within after ->"},
         // A BOM counts for no column.
-        {"\xEF\xBB\xBF" "bogus", "s.hls:1:1: error: unknown statement 'bogus': expected call, pause, connect, "
-                               "disconnect, sendkey, copyps, search, querycursor, copystring, setcursor or a comment"},
+        {"\xEF\xBB\xBF" "bogus", "s.hls:1:1: error: unknown statement 'bogus': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
     };
     for (const Case& c : cases) {
         script::ParseResult result = ParseScript("s.hls", c.bytes, codePage);

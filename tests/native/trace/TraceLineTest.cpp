@@ -34,10 +34,10 @@ TEST(TraceExtentsTest, ReadsWhatTheRowSaysTheLibraryReadsAndWatchesWhatItMayWrit
         {hllapi::fn::kCopyStringToPresentationSpace, 3, 3, 0},
         {hllapi::fn::kSetCursor, 9, 0, 0},
         // Outside the table the length argument is all the caller vouched for.
-        {99, 18, 18, 18},
-        {99, 0, 0, 0},
-        {99, -1, 0, 0},
-        {99, 1 << 30, 65535, 65535},
+        {98, 18, 18, 18},
+        {98, 0, 0, 0},
+        {98, -1, 0, 0},
+        {98, 1 << 30, 65535, 65535},
         {hllapi::fn::kSendKey, 1 << 30, 65535, 0},
     };
     for (const Case& c : cases) {
