@@ -22,10 +22,10 @@ else()
   set(HC_WIN_BITS 32)
   set(HC_WINEARCH win32 CACHE INTERNAL "")
 endif()
-# g++ 12 for x86_64 at -O3 reports overlapping copies inside std::string's inlined operator+ of a
-# literal and a string, where none can happen; its -Wrestrict is off there rather than in the code.
-if(HC_WIN_BITS EQUAL 64 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+# g++ 12 for Windows at -O3 (both widths) reports overlapping copies inside std::string's inlined
+# operator+ of a literal and a string, where none can happen; its -Wrestrict is off there rather
+# than worked around in the code.
+if(HC_WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   list(APPEND HC_WARNINGS -Wno-restrict)
 endif()
 
