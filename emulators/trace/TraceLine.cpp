@@ -24,7 +24,13 @@ BufferExtents ExtentsOf(std::int32_t function, std::int32_t length) {
     // the only size its caller vouched for.
     if (!info) return {asked, asked};
     BufferExtents extents;
-    if (Reads(info->data) && Reads(info->length)) extents.sent = asked;
+    // Some functions read a fixed number of bytes whatever the length says (a session name, a
+    // two-letter code); the others read the length argument's worth.
+    if (info->dataBytes > 0) {
+        extents.sent = info->dataBytes;
+    } else if (Reads(info->data) && Reads(info->length)) {
+        extents.sent = asked;
+    }
     if (info->writes != hllapi::BufferWrite::Nothing) {
         extents.watched = std::min(
             hllapi::MostBytesWritten(*info, length, kWatchedPresentationSpace),
@@ -56,7 +62,14 @@ std::string TraceLine(const CallRecord& record, const Stamp& stamp) {
     std::string changed = ChangedPrefix(record.before, record.after);
     if (!changed.empty()) observed.data = std::move(changed);
 
-    std::string line = script::StatementText(call, observed);
+    std::string line;
+    // A length no script may give would make the whole trace a script error: the call is kept,
+    // as a comment, so that the rest still replays.
+    if (call.length > script::kMaxBufferArgument) {
+        line = "# trace: a length above " + std::to_string(script::kMaxBufferArgument) +
+               " is not replayed: ";
+    }
+    line += script::StatementText(call, observed);
     line += "  # ";
     line += stamp.wallTime;
     line += " thread " + std::to_string(stamp.threadId);

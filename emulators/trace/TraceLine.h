@@ -10,7 +10,8 @@ namespace trace {
 
 // How much of a call's data buffer the trace reads, by the function table.
 struct BufferExtents {
-    // The bytes the library reads (the length argument's worth): the call's data in the line.
+    // The bytes the library reads (the length argument's worth, or the row's fixed count): the
+    // call's data in the line.
     std::int32_t sent = 0;
     // The bytes the library may write: copied before and after the call and compared.
     std::int32_t watched = 0;
@@ -54,7 +55,8 @@ struct Stamp {
 // when it changed none.
 std::string ChangedPrefix(std::string_view before, std::string_view after);
 
-// "CALL -> rc N length N [data S]  # TIME thread T D us[, notes]" and CR LF.
+// "CALL -> rc N length N [data S]  # TIME thread T D us[, notes]" and CR LF; a call with a
+// length no script may give is the same line made a comment.
 std::string TraceLine(const CallRecord& record, const Stamp& stamp);
 
 // "# trace: TEXT" and CR LF, with any line break in text made a blank.

@@ -108,7 +108,7 @@ const char kDemo[] =
     "pause 200\n"
     "copyps -> rc 0 has \"READY\" at 1841 \"READY\" at 1 \"x\" within 5000   # waits\n"
     "search \"READY\" from 9          -> rc 0 length 1841 data \"R\\0\\xE4\"\n"
-    "call 99 buffer 10 position -4\n"
+    "call 999 buffer 10 position -4\n"
     "disconnect\n";
 
 TEST(EmitCppTest, EachStatementIsOneBlockUnderItsLine) {
@@ -145,8 +145,8 @@ TEST(EmitCppTest, EachStatementIsOneBlockUnderItsLine) {
         "            Result search = Call(6, searchText, 6, 5, 9);",
         "            statement.Length(search, 1841, \"length 1841\");\n"
         "            statement.Data(search, expectedStart, \"data \\\"R\\\\0\\\\xE4\\\"\");\n",
-        "    // demo.hls:7: call 99 buffer 10 position -4\n",
-        "            Result got = Call(99, std::string(), 11, 0, -4);",
+        "    // demo.hls:7: call 999 buffer 10 position -4\n",
+        "            Result got = Call(999, std::string(), 11, 0, -4);",
         "    // demo.hls:8: disconnect\n",
         "            Result got = Call(2, sessionName, 2, 1, 0);",
     };
@@ -157,9 +157,9 @@ TEST(EmitCppTest, EachStatementIsOneBlockUnderItsLine) {
         if (at != std::string::npos) from = at + 1;
     }
     // A statement without expectations makes its call and checks nothing.
-    std::size_t call99 = program.find("Call(99,");
-    ASSERT_NE(call99, std::string::npos);
-    EXPECT_EQ(program.substr(call99, program.find("});", call99) - call99).find("statement."),
+    std::size_t unknownCall = program.find("Call(999,");
+    ASSERT_NE(unknownCall, std::string::npos);
+    EXPECT_EQ(program.substr(unknownCall, program.find("});", unknownCall) - unknownCall).find("statement."),
               std::string::npos);
 }
 

@@ -33,11 +33,21 @@ TEST(TraceExtentsTest, ReadsWhatTheRowSaysTheLibraryReadsAndWatchesWhatItMayWrit
         {hllapi::fn::kQueryCursorLocation, 50, 0, 0},
         {hllapi::fn::kCopyStringToPresentationSpace, 3, 3, 0},
         {hllapi::fn::kSetCursor, 9, 0, 0},
+        {hllapi::fn::kCopyPresentationSpaceToString, 80, 0, 80},
+        {hllapi::fn::kQuerySessions, 12 * 26, 0, 12 * 26},
+        {hllapi::fn::kCopyOia, 0, 0, hllapi::kOiaBytes},
+        {hllapi::fn::kQuerySystem, 0, 0, hllapi::kQuerySystemBytes},
+        {hllapi::fn::kQuerySessionStatus, 18, 18, hllapi::kSessionStatusBytes},
+        // A session name or a code of fixed size is read whatever the length says.
+        {hllapi::fn::kQueryHostUpdate, 0, 1, 0},
+        {hllapi::fn::kFindFieldPosition, 40, 2, 0},
+        {hllapi::fn::kConvertPositionOrRowCol, 24, 2, 0},
+        {hllapi::fn::kPause, 20, 0, 0},
         // Outside the table the length argument is all the caller vouched for.
-        {98, 18, 18, 18},
-        {98, 0, 0, 0},
-        {98, -1, 0, 0},
-        {98, 1 << 30, 65535, 65535},
+        {999, 18, 18, 18},
+        {999, 0, 0, 0},
+        {999, -1, 0, 0},
+        {999, 1 << 30, 65535, 65535},
         {hllapi::fn::kSendKey, 1 << 30, 65535, 0},
     };
     for (const Case& c : cases) {
@@ -119,7 +129,7 @@ TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
     };
     CallRecord nulls = record(hllapi::fn::kDisconnect, "", 0, 0, 0, 0);
     nulls.nullData = nulls.nullLength = true;
-    CallRecord unknown = record(99, std::string("q\0", 2), 2, 0, 10, 2);
+    CallRecord unknown = record(999, std::string("q\0", 2), 2, 0, 10, 2);
     unknown.before = std::string("q\0", 2);
     unknown.after = "qz";
     CallRecord odd = record(hllapi::fn::kSetCursor, "", 0, 1860, 0, 0);
@@ -131,7 +141,7 @@ TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
         {record(7, "", 0, 0, 0, 1862), "querycursor -> rc 0 length 1862  # "},
         {record(15, "abc", 3, 9999, 7, 3), "copystring \"abc\" at 9999 -> rc 7 length 3  # "},
         {nulls, "call 2 -> rc 0  # "},
-        {unknown, "call 99 data \"q\\0\" -> rc 10 length 2 data \"qz\"  # "},
+        {unknown, "call 999 data \"q\\0\" -> rc 10 length 2 data \"qz\"  # "},
         {odd, "setcursor 1860 -> rc 0 length 0  # "},
     };
     for (const Case& c : cases) {
@@ -144,6 +154,20 @@ TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
         EXPECT_EQ(statement.call.length, c.record.nullLength ? 0 : c.record.length) << line;
     }
     EXPECT_NE(TraceLine(nulls, kStamp).find("us, null data, null length\r\n"), std::string::npos);
+
+    // A length past what a script may give is kept as a comment, and the trace still parses.
+    CallRecord huge = record(hllapi::fn::kSendKey, "@E", 1 << 30, 0, 2, 1 << 30);
+    CallRecord most = record(hllapi::fn::kSendKey, "@E", 65535, 0, 2, 65535);
+    const std::string hugeLine = TraceLine(huge, kStamp);
+    EXPECT_TRUE(hugeLine.starts_with("# trace: a length above 65535 is not replayed: call 3 data "
+                                     "\"@E\" length 1073741824 -> rc 2 length 1073741824  # "))
+        << hugeLine;
+    testing_support::FakeCodePage codePage;
+    script::ParseResult parsed = script::ParseScript(
+        "t.hls", hugeLine + TraceLine(most, kStamp), codePage);
+    ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    ASSERT_EQ(parsed.script.statements.size(), 1u);
+    EXPECT_EQ(parsed.script.statements[0].call.length, 65535);
     EXPECT_NE(TraceLine(odd, kStamp).find("us, returned 7\r\n"), std::string::npos);
 }
 

@@ -79,8 +79,8 @@ const TextCase kTexts[] = {
     {Make(40, "", 0, 1860, 0), "setcursor 1860"},
     {Make(40, "", 0, -3, 0), "setcursor -3"},
     {Make(40, "x", 1, 1860, 0), "call 40 data \"x\" position 1860"},
-    {Make(99, "abc", 3, 0, 0), "call 99 data \"abc\""},
-    {Make(99, "", 18, 2, 18), "call 99 length 18 position 2 buffer 18"},
+    {Make(999, "abc", 3, 0, 0), "call 999 data \"abc\""},
+    {Make(999, "", 18, 2, 18), "call 999 length 18 position 2 buffer 18"},
     {Make(-1, "", -5, -2147483647 - 1, 0), "call -1 length -5 position -2147483648"},
 };
 
@@ -98,7 +98,7 @@ TEST(WriterTest, EveryCallReadsBackAsItself) {
     std::string allBytes;
     for (int b = 0; b < 256; ++b) allBytes.push_back(static_cast<char>(b));
     const std::vector<std::string> datas = {"", "A", "b", "AB", "\"\\#->", allBytes};
-    std::vector<std::int32_t> functions = {99, 0};
+    std::vector<std::int32_t> functions = {999, 0};
     for (const hllapi::FunctionInfo& info : hllapi::Functions()) functions.push_back(info.number);
     for (std::int32_t function : functions) {
         const hllapi::FunctionInfo* info = hllapi::FindFunction(function);

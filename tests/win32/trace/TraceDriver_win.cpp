@@ -43,7 +43,7 @@ int main() {
     Call(40, Text(""), 0, 1862);
     Call(7, Text(""), 0, 0);
     Call(3, Text("@E@E"), 2, 0);                    // a length shorter than the text
-    Call(99, Text("anything"), 8, 3);               // a function no session answers
+    Call(999, Text("anything"), 8, 3);              // a function no session answers
     Call(5, std::string(4000, ' ') + '\0', 0, 0);
     Call(2, Text("A"), 1, 0);
     return 0;

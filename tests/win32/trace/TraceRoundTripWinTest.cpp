@@ -69,7 +69,7 @@ TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
         "setcursor 1862 -> rc 0 length 0  # ",
         "querycursor -> rc 0 length 1862  # ",
         "sendkey \"@E\" -> rc 0 length 2  # ",
-        "call 99 data \"anything\" position 3 -> rc 10 length 8  # ",
+        "call 999 data \"anything\" position 3 -> rc 10 length 8  # ",
         "copyps -> rc 0 length 0 data \"",
         "disconnect -> rc 0 length 1  # ",
     };

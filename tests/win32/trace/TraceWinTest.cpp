@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "hllapi/Functions.h"
 #include "platform/CodePage_win.h"
 #include "platform/ModulePath_win.h"
 #include "script/Parser.h"
@@ -87,7 +88,7 @@ TEST(TraceTransparency, TheRecordingLibrarysAnswersReachTheCallerUnchanged) {
         {"query cursor", 0, true, 1862, "", 7, std::string(1, '\0'), 0, 0},
         {"copy string truncated", 6, false, 0, "", 15, std::string("abcdef\0", 7), 6, 1860},
         {"set cursor off the screen", 7, false, 0, "", 40, std::string(1, '\0'), 0, 5000},
-        {"a function outside the table", 10, true, -3, "qrs", 99, std::string("abcdefgh\0", 9), 8, 12},
+        {"a function outside the table", 10, true, -3, "qrs", 999, std::string("abcdefgh\0", 9), 8, 12},
         {"a negative length", 2, false, 0, "", 3, std::string("@E\0", 3), -1, 0},
     };
     SetReplyFn setDirect = Export<SetReplyFn>(direct.module, "FixtureSetReply");
@@ -135,6 +136,51 @@ TEST(TraceTransparency, TheRecordingLibrarysAnswersReachTheCallerUnchanged) {
     }
 }
 
+// Every function of the table, and one outside it, against the recording library and against the
+// simulated session (connected), each through the trace and directly: the same buffer, length,
+// position and result come back.
+TEST(TraceTransparency, EveryFunctionOfTheTableComesBackAsWithoutTheTrace) {
+    std::vector<int> functions;
+    for (const hllapi::FunctionInfo& info : hllapi::Functions()) functions.push_back(info.number);
+    functions.push_back(999);
+
+    Loaded direct = CopyAndLoad(Fixture(L"recording"), WorkFolder(L"every-direct"));
+    std::wstring target = WorkFolder(L"every-target") + L"\\whllapi.dll";
+    ASSERT_TRUE(CopyFileW(Fixture(L"recording").c_str(), target.c_str(), FALSE));
+    Traced traced = MakeTrace(L"every-trace", target);
+    Loaded simDirect = CopyAndLoad(SimFile(), WorkFolder(L"every-sim-direct"));
+    std::wstring simTarget = WorkFolder(L"every-sim-target") + L"\\whllapi.dll";
+    ASSERT_TRUE(CopyFileW(SimFile().c_str(), simTarget.c_str(), FALSE));
+    Traced simTraced = MakeTrace(L"every-sim-trace", simTarget);
+    ASSERT_TRUE(direct.entry && traced.library.entry && simDirect.entry && simTraced.library.entry);
+    Invoke(traced.library.entry, 7, std::string(1, '\0'), 0, 0);
+    SetReplyFn setDirect = Export<SetReplyFn>(direct.module, "FixtureSetReply");
+    SetReplyFn setTraced = Export<SetReplyFn>(GetModuleHandleW(target.c_str()), "FixtureSetReply");
+    ASSERT_TRUE(setDirect && setTraced);
+    for (WinHllapiFn entry : {simDirect.entry, simTraced.library.entry}) {
+        ASSERT_EQ(Invoke(entry, 1, std::string("A\0", 2), 1, 0).position, 0);
+    }
+
+    const std::string fill = "F\x80\0z";
+    for (int function : functions) {
+        const std::string what = "function " + std::to_string(function);
+        std::string buffer = std::string(4000, 'b') + '\0';
+        buffer.replace(0, 2, "AP");
+        for (SetReplyFn set : {setDirect, setTraced}) {
+            set(function % 50, 1, function + 1000, fill.data(), static_cast<int>(fill.size()));
+        }
+        ExpectSame(Invoke(direct.entry, function, buffer, 8, 3),
+                   Invoke(traced.library.entry, function, buffer, 8, 3), "recording, " + what);
+        // Short counts, so that Pause and Wait keep short too.
+        ExpectSame(Invoke(simDirect.entry, function, buffer, 2, 1),
+                   Invoke(simTraced.library.entry, function, buffer, 2, 1), "simulated, " + what);
+    }
+    for (const Traced* t : {&traced, &simTraced}) {
+        script::ParseResult parsed = ParseTrace(t->log);
+        ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    }
+}
+
 // A session on two copies of the simulated session, one direct and one through the trace: the
 // same calls give the same screens, lengths, codes and results at every step.
 TEST(TraceTransparency, TheSimulatedSessionAnswersTheSameThroughTheTrace) {
@@ -169,7 +215,7 @@ TEST(TraceTransparency, TheSimulatedSessionAnswersTheSameThroughTheTrace) {
         {3, std::string("@Q\0", 3), 2, 0},
         {3, std::string("@E\0", 3), 2, 0},
         {5, Screen(4000, ' '), 0, 0},
-        {99, std::string("abc\0", 4), 3, 0},
+        {999, std::string("abc\0", 4), 3, 0},
         {2, std::string("A\0", 2), 1, 0},
         {2, std::string("A\0", 2), 1, 0},
     };
@@ -200,7 +246,7 @@ TEST(TraceTransparency, AMisbehavingLibrarysAnswersReachTheCallerUnchanged) {
         ASSERT_TRUE(direct.entry && traced.library.entry);
         // The target is loaded on the trace's first call, while the variable still says how to
         // misbehave.
-        for (int function : {1, 3, 5, 6, 7, 15, 40, 99}) {
+        for (int function : {1, 3, 5, 6, 7, 15, 40, 999}) {
             std::string buffer = function == 5 ? Screen(4000, ' ') : std::string("abc\0", 4);
             int length = function == 5 || function == 7 || function == 40 ? 0 : 3;
             Outcome a = Invoke(direct.entry, function, buffer, length, 11);
@@ -236,7 +282,7 @@ TEST(TraceSafety, ABufferAtTheEndOfReadableMemoryIsNotReadPast) {
     EXPECT_EQ(traced.library.entry(&fn, edge, &length, &position), 1);
     fn = 3, length = 100, position = 0;
     EXPECT_EQ(traced.library.entry(&fn, edge, &length, &position), 1);
-    fn = 99, length = 1 << 30, position = 0;
+    fn = 999, length = 1 << 30, position = 0;
     EXPECT_EQ(traced.library.entry(&fn, edge, &length, &position), 10);
     VirtualFree(pages, 0, MEM_RELEASE);
 
@@ -245,8 +291,13 @@ TEST(TraceSafety, ABufferAtTheEndOfReadableMemoryIsNotReadPast) {
     EXPECT_EQ(lines[1].rfind("copyps -> rc 1 length 0  # ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("call 3 data \"@E@E@E@E@E@E@E@E\" length 100 -> rc 1 length 100  # ", 0), 0u)
         << lines[2];
-    EXPECT_EQ(lines[3].rfind("call 99 data \"@E@E@E@E@E@E@E@E\" length 1073741824 -> rc 10 ", 0), 0u)
+    EXPECT_EQ(lines[3].rfind("# trace: a length above 65535 is not replayed: call 999 data "
+                             "\"@E@E@E@E@E@E@E@E\" length 1073741824 -> rc 10 ", 0),
+              0u)
         << lines[3];
+    script::ParseResult parsed = ParseTrace(traced.log);
+    ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    EXPECT_EQ(parsed.script.statements.size(), 2u);
 }
 
 TEST(TraceThreads, EightThreadsAtOnceGiveOneWholeLinePerCall) {

@@ -2,7 +2,7 @@
 # Programs emitted by hllapi-run --emit cpp from the sample scripts and from one that fails:
 # each is compiled with the build's MinGW, run under Wine on the simulated session beside
 # hllapi-run on the same script, and must print the same report lines and summary and exit with
-# the same status (0, or 1 for the failing one).
+# the same status (1 for the failing one).
 # Usage: emit-cpp.sh BUILD_DIR SOURCE_DIR CXX
 set -uo pipefail
 build=$1 source=$2 cxx=$3
@@ -19,8 +19,6 @@ fail() {
 }
 for script in "$source"/examples/*.hls "$source/tests/win32/trace/failing.hls"; do
   name=$(basename "$script" .hls)
-  expected=0
-  [ "$name" = failing ] && expected=1
   cp "$script" "$work/$name.hls"
   if ! (cd "$work" && wine "$bin/hllapi-run.exe" --emit cpp "$name.hls" >"$name.cpp"); then
     fail "$name: --emit cpp did not succeed"
@@ -47,8 +45,9 @@ for script in "$source"/examples/*.hls "$source/tests/win32/trace/failing.hls"; 
     fail "$name: the program's report differs from hllapi-run's"
   fi
   [ -s "$work/$name.program.lines" ] || fail "$name: the program printed no report"
-  [ "$program" = "$expected" ] || fail "$name: the program exited $program, not $expected"
-  [ "$runner" = "$expected" ] || fail "$name: hllapi-run exited $runner, not $expected"
+  # The samples' own verdicts are the runner's tests' to keep; here both sides must agree.
+  [ "$program" = "$runner" ] || fail "$name: the program exited $program, hllapi-run $runner"
+  [ "$name" != failing ] || [ "$program" = 1 ] || fail "$name: the program exited $program, not 1"
   echo "$name: $(tail -n 1 "$work/$name.program.lines"), exit $program"
 done
 [ "$failures" = 0 ] || exit 1
