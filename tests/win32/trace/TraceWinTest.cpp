@@ -438,6 +438,52 @@ TEST(TraceTargets, AnUnopenableTraceOrABadIniStopsNoCall) {
     EXPECT_EQ(Invoke(traced.library.entry, 2, std::string("A\0", 2), 1, 0).position, 0);
 }
 
+// What the process sent to the debugger output, as a debugger would see it: OutputDebugString
+// raises an exception that a vectored handler sees before the system's own handles it.
+std::vector<std::string> g_debugged;
+
+LONG CALLBACK SeeDebugOutput(EXCEPTION_POINTERS* pointers) {
+    const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+    const DWORD kAnsi = 0x40010006, kWide = 0x4001000A;
+    if ((record->ExceptionCode == kAnsi || record->ExceptionCode == kWide) &&
+        record->NumberParameters >= 2) {
+        const std::size_t length = static_cast<std::size_t>(record->ExceptionInformation[0]);
+        const auto* text = reinterpret_cast<const void*>(record->ExceptionInformation[1]);
+        std::string line = record->ExceptionCode == kWide
+                               ? Utf8(std::wstring(static_cast<const wchar_t*>(text), length))
+                               : std::string(static_cast<const char*>(text), length);
+        while (!line.empty() && (line.back() == '\0' || line.back() == '\n')) line.pop_back();
+        // A wide message may come again as an ANSI one; each is kept once.
+        if (g_debugged.empty() || g_debugged.back() != line) g_debugged.push_back(line);
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST(TraceTargets, BadIniLinesAnUnopenableTraceAndAnUnusableTargetAreToldToTheDebugger) {
+    std::wstring target = WorkFolder(L"debugged-target") + L"\\whllapi.dll";
+    ASSERT_TRUE(CopyFileW(SimFile().c_str(), target.c_str(), FALSE));
+    std::wstring folder = WorkFolder(L"debugged-trace");
+    std::string unopenable = Utf8(folder) + "\\no\\such\\folder\\t.hls";
+    std::string ini = "colour=blue\r\ntarget=" + Utf8(target) + "\r\nlog=" + unopenable + "\r\n";
+    Traced traced = MakeTrace(L"debugged-trace", target, ini);
+    ASSERT_TRUE(traced.library.entry);
+    std::wstring missing = WorkFolder(L"debugged-missing") + L"\\nothere.dll";
+    Traced unusable = MakeTrace(L"debugged-unusable", missing);
+    ASSERT_TRUE(unusable.library.entry);
+    g_debugged.clear();
+    PVOID handler = AddVectoredExceptionHandler(1, SeeDebugOutput);
+    EXPECT_EQ(Invoke(traced.library.entry, 1, std::string("A\0", 2), 1, 0).position, 0);
+    EXPECT_EQ(Invoke(unusable.library.entry, 1, std::string("A\0", 2), 1, 0).position, 9);
+    RemoveVectoredExceptionHandler(handler);
+    const std::vector<std::string> expected = {
+        "hllapi trace: trace.ini line 1: unknown key 'colour' (target or log); left out",
+        "hllapi trace: cannot open the trace file " + unopenable +
+            " (error 3); calls pass through untraced",
+        "hllapi trace: target " + Utf8(missing) + " not found; every call returns 9",
+    };
+    EXPECT_EQ(g_debugged, expected);
+}
+
 // The first line a process writes names it and the target, and a trace file that holds lines
 // already is added to, not replaced.
 TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
