@@ -1,7 +1,8 @@
-// Start-up and memory of the console exe against the bare window program: each started in
-// turn, the time from CreateProcess until its main thread waits for input with nothing
-// pending (WaitForInputIdle), and the peak working set at that moment. Runs alternate, so
-// both see the same state of the machine (and of Wine's server); medians are compared.
+// Start-up and memory of the console exe against the bare window program (the same kinds of
+// controls and the same manifest, nothing else): each started in turn, the time from
+// CreateProcess until its main thread waits for input with nothing pending (WaitForInputIdle),
+// and the peak working set at that moment. Runs alternate, so both see the same state of the
+// machine (and of Wine's server); medians are compared.
 //   startup_bench <console.exe> <bare.exe> [runs]
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "bench/win32/Timing_win.h"
+#include "platform/UniqueHandle_win.h"
 
 namespace {
 
@@ -42,6 +44,7 @@ Sample StartOnce(const std::wstring& exe) {
         std::fprintf(stderr, "cannot start %ls (error %lu)\n", exe.c_str(), GetLastError());
         return sample;
     }
+    platform::ProcessHandles started(process);
     DWORD waited = WaitForInputIdle(process.hProcess, 30000);
     double idle = bench::NowMicroseconds();
     if (waited == 0) {
@@ -61,8 +64,6 @@ Sample StartOnce(const std::wstring& exe) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, 5000);
     }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
     return sample;
 }
 
@@ -91,9 +92,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     char note[64];
     std::snprintf(note, sizeof note, "median of %d starts each, alternated", runs);
-    bench::Row("start-up until idle: console vs bare window (Wine)", bench::Median(consoleIdle),
-               bench::Median(bareIdle), "ms", note);
-    bench::Row("peak working set at idle: console vs bare window (Wine)",
+    bench::Row("start-up until idle: console vs bare window of the same controls (Wine)",
+               bench::Median(consoleIdle), bench::Median(bareIdle), "ms", note);
+    bench::Row("peak working set at idle: console vs bare window of the same controls (Wine)",
                bench::Median(consoleMemory), bench::Median(bareMemory), "KiB", note);
     return 0;
 }
