@@ -79,7 +79,7 @@ bool KnownCode(std::int32_t rc) {
 std::vector<std::int32_t> FunctionNumbers() {
     std::vector<std::int32_t> numbers;
     for (const hllapi::FunctionInfo& info : hllapi::Functions()) numbers.push_back(info.number);
-    for (std::int32_t unknown : {0, 4, -1, 99}) numbers.push_back(unknown);
+    for (std::int32_t unknown : {0, 11, -1, 98}) numbers.push_back(unknown);
     return numbers;
 }
 

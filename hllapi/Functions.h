@@ -46,11 +46,11 @@ inline constexpr std::int32_t kLargestPresentationSpace = 27 * 132;
 // The longest keystroke string one Send Key call takes.
 inline constexpr std::int32_t kMaxSendKeyLength = 255;
 // Sizes of the fixed records some functions write.
-inline constexpr std::int32_t kOiaBytes = 103;            // Copy OIA
-inline constexpr std::int32_t kQuerySystemBytes = 35;     // Query System
-inline constexpr std::int32_t kSessionStatusBytes = 18;   // Query Session Status
-inline constexpr std::int32_t kSessionRecordBytes = 12;   // Query Sessions, one per session
-inline constexpr std::int32_t kMostSessions = 26;         // short names A to Z
+inline constexpr std::int32_t kOiaBytes = 103;           // Copy OIA
+inline constexpr std::int32_t kQuerySystemBytes = 35;    // Query System
+inline constexpr std::int32_t kSessionStatusBytes = 18;  // Query Session Status
+inline constexpr std::int32_t kSessionRecordBytes = 12;  // Query Sessions, one per session
+inline constexpr std::int32_t kMostSessions = 26;        // short names A to Z
 
 // What a function does with the data buffer or the length argument. The position argument is
 // always written: this interface returns the code in it.

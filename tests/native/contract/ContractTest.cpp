@@ -212,9 +212,213 @@ const Row kContract[] = {
     {"set cursor needs neither data nor length", true, fn::kSetCursor, std::nullopt, std::nullopt,
      1862, {rc::kOk}},
 
+    // Wait.
+    {"wait, not connected", false, fn::kWait, std::nullopt, std::nullopt, 0, {rc::kNotConnected}},
+    {"wait, the keyboard free", true, fn::kWait, std::nullopt, std::nullopt, 0, {rc::kOk}},
+
+    // Copy Presentation Space to String.
+    {"copy ps to string, not connected", false, fn::kCopyPresentationSpaceToString,
+     Bytes(10, '#'), 10, 1, {rc::kNotConnected}},
+    {"copy ps to string, row 3", true, fn::kCopyPresentationSpaceToString, Bytes(80, '#'), 80,
+     161, {rc::kOk, {}, {{kWelcomeAt - 160, "Welcome"}}}},
+    {"copy ps to string, position 1 (an attribute)", true, fn::kCopyPresentationSpaceToString,
+     Bytes(3, '#'), 3, 1, {rc::kOk, {}, {{1, " SI"}}}},
+    {"copy ps to string, last position", true, fn::kCopyPresentationSpaceToString,
+     Bytes(1, '#'), 1, kLast, {rc::kOk, {}, {{1, Z("\0", 1)}}},
+     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{1, " "}}}},
+    {"copy ps to string, the whole screen", true, fn::kCopyPresentationSpaceToString,
+     Bytes(1920, '#'), 1920, 1, {rc::kOk, {}, {{kWelcomeAt, "Welcome"}}}},
+    {"copy ps to string, past the last position", true, fn::kCopyPresentationSpaceToString,
+     Bytes(2, '#'), 2, kLast, {rc::kParameterError}},
+    {"copy ps to string, position 0", true, fn::kCopyPresentationSpaceToString, Bytes(2, '#'), 2,
+     0, {rc::kInvalidPosition}},
+    {"copy ps to string, position 1921", true, fn::kCopyPresentationSpaceToString,
+     Bytes(2, '#'), 2, kLast + 1, {rc::kInvalidPosition}},
+    {"copy ps to string, length 0", true, fn::kCopyPresentationSpaceToString, Bytes(2, '#'), 0, 1,
+     {rc::kParameterError}},
+    {"copy ps to string, null data", true, fn::kCopyPresentationSpaceToString, std::nullopt, 2, 1,
+     {rc::kParameterError}},
+
+    // Set Session Parameters.
+    {"set session parameters, not connected", false, fn::kSetSessionParameters,
+     "SRCHALL,STRLEN", 14, 0, {rc::kOk}},
+    {"set session parameters, one unknown", true, fn::kSetSessionParameters,
+     "SRCHALL BOGUS NOATTRB", 21, 0, {rc::kParameterError, 2}},
+    {"set session parameters, length 0", true, fn::kSetSessionParameters, "SRCHALL", 0, 0,
+     {rc::kParameterError, 0}},
+    {"set session parameters, null length", true, fn::kSetSessionParameters, "SRCHALL",
+     std::nullopt, 0, {rc::kParameterError}},
+
+    // Query Sessions.
+    {"query sessions, not connected", false, fn::kQuerySessions, Bytes(24, '#'), 24, 0,
+     {rc::kOk, 1, {{1, "A"}, {10, "H"}, {11, Z("\x80\x07", 2)}, {13, Bytes(12, '#')}}}},
+    {"query sessions, no room for one", true, fn::kQuerySessions, Bytes(11, '#'), 11, 0,
+     {rc::kParameterError, 1, {{1, Bytes(11, '#')}}}},
+
+    // Copy OIA.
+    {"copy oia, not connected", false, fn::kCopyOia, Bytes(103, '#'), 103, 0,
+     {rc::kNotConnected}},
+    {"copy oia", true, fn::kCopyOia, Bytes(110, '#'), 110, 0,
+     {rc::kOk, {}, {{1, "\x01"}, {104, Bytes(7, '#')}}}},
+    {"copy oia, length 102", true, fn::kCopyOia, Bytes(102, '#'), 102, 0, {rc::kParameterError}},
+
+    // Query Field Attribute.
+    {"query field attribute, not connected", false, fn::kQueryFieldAttribute, "", 0, 1,
+     {rc::kNotConnected}},
+    {"query field attribute, position 1", true, fn::kQueryFieldAttribute, "", 0, 1,
+     {rc::kOk, 0xE0}},
+    {"query field attribute, an input field", true, fn::kQueryFieldAttribute, "", 0, kUserid,
+     {rc::kOk, 0xC0}},
+    {"query field attribute, last position", true, fn::kQueryFieldAttribute, "", 0, kLast,
+     {rc::kOk, 0xC0}},
+    {"query field attribute, position 0", true, fn::kQueryFieldAttribute, "", 0, 0,
+     {rc::kInvalidPosition}},
+    {"query field attribute, position 1921", true, fn::kQueryFieldAttribute, "", 0, kLast + 1,
+     {rc::kInvalidPosition}},
+
+    // Pause.
+    {"pause, not connected", false, fn::kPause, std::nullopt, 0, 0, {rc::kOk}},
+    {"pause, negative", true, fn::kPause, std::nullopt, -1, 0, {rc::kParameterError}},
+    {"pause, null length", true, fn::kPause, std::nullopt, std::nullopt, 0,
+     {rc::kParameterError}},
+
+    // Query System, Reset System.
+    {"query system, not connected", false, fn::kQuerySystem, Bytes(40, '#'), std::nullopt, 0,
+     {rc::kOk, {}, {{1, "1"}, {13, "UE"}, {36, Bytes(5, '#')}}}},
+    {"query system, null data", false, fn::kQuerySystem, std::nullopt, 35, 0,
+     {rc::kParameterError}},
+    {"reset system disconnects", true, fn::kResetSystem, std::nullopt, std::nullopt, 0,
+     {rc::kOk, {}, {}, false}},
+    {"reset system, not connected", false, fn::kResetSystem, std::nullopt, std::nullopt, 0,
+     {rc::kOk, {}, {}, false}},
+
+    // Query Session Status.
+    {"query session status, not connected", false, fn::kQuerySessionStatus,
+     "A" + Bytes(19, '#'), 20, 0,
+     {rc::kOk, {}, {{1, "A"}, {10, "D"}, {12, Z("\x18\0\x50\0", 4)}, {19, "##"}}}},
+    {"query session status, the connected session", true, fn::kQuerySessionStatus,
+     " " + Bytes(17, '#'), 18, 0, {rc::kOk, {}, {{1, "A"}, {12, Z("\x18\0\x50\0", 4)}}}},
+    {"query session status, blank while not connected", false, fn::kQuerySessionStatus,
+     " " + Bytes(17, '#'), 18, 0, {rc::kNotConnected}},
+    {"query session status, another session", true, fn::kQuerySessionStatus,
+     "B" + Bytes(17, '#'), 18, 0, {rc::kNotConnected}},
+    {"query session status, length 17", true, fn::kQuerySessionStatus, "A" + Bytes(16, '#'), 17,
+     0, {rc::kParameterError}},
+
+    // Host notification.
+    {"start host notification, not connected", false, fn::kStartHostNotification, "AB", 256, 0,
+     {rc::kOk}},
+    {"start host notification, bad mode", true, fn::kStartHostNotification, "AX", 2, 0,
+     {rc::kParameterError}},
+    {"start host notification, another session", true, fn::kStartHostNotification, "BB", 2, 0,
+     {rc::kNotConnected}},
+    {"start host notification, null data", true, fn::kStartHostNotification, std::nullopt, 2, 0,
+     {rc::kParameterError}},
+    {"query host update, not connected, not started", false, fn::kQueryHostUpdate, "A", 1, 0,
+     {rc::kNotStarted}},
+    {"query host update, another session", true, fn::kQueryHostUpdate, "B", 1, 0,
+     {rc::kNotConnected}},
+    {"query host update, null data", true, fn::kQueryHostUpdate, std::nullopt, 0, 0,
+     {rc::kParameterError}},
+    {"stop host notification, not connected, not started", false, fn::kStopHostNotification,
+     "A", 1, 0, {rc::kNotStarted}},
+    {"stop host notification, another session", true, fn::kStopHostNotification, "Q", 1, 0,
+     {rc::kNotConnected}},
+
+    // Search Field: the field holding the position.
+    {"search field, not connected", false, fn::kSearchField, "Welcome", 7, 182,
+     {rc::kNotConnected}},
+    {"search field, from the field's attribute", true, fn::kSearchField, "Welcome", 7, 1,
+     {rc::kOk, kWelcomeAt}},
+    {"search field, another field", true, fn::kSearchField, "(any name)", 10, kUserid,
+     {rc::kNotFound, 0}},
+    {"search field, its own field", true, fn::kSearchField, "(any name)", 10, 700, {rc::kOk, 666}},
+    {"search field, position 0", true, fn::kSearchField, "Welcome", 7, 0, {rc::kInvalidPosition}},
+    {"search field, position 1921", true, fn::kSearchField, "Welcome", 7, kLast + 1,
+     {rc::kInvalidPosition}},
+    {"search field, length 0", true, fn::kSearchField, "Welcome", 0, 1, {rc::kParameterError}},
+
+    // Find Field Position and Length.
+    {"find field position, not connected", false, fn::kFindFieldPosition, "T ", 2, kUserid,
+     {rc::kNotConnected}},
+    {"find field position, this field", true, fn::kFindFieldPosition, "T ", 2, kUserid + 3,
+     {rc::kOk, kUserid}},
+    {"find field position, the next field", true, fn::kFindFieldPosition, "N ", 2, kUserid,
+     {rc::kOk, 665}},
+    {"find field position, the next unprotected", true, fn::kFindFieldPosition, "NU", 2, 1,
+     {rc::kOk, kUserid}},
+    {"find field position, the previous unprotected wraps", true, fn::kFindFieldPosition, "PU",
+     2, 1, {rc::kOk, kCommand}},
+    {"find field position, the next protected wraps", true, fn::kFindFieldPosition, "NP", 2,
+     kLast, {rc::kOk, 2}},
+    {"find field position, a bad code", true, fn::kFindFieldPosition, "XX", 2, 1,
+     {rc::kParameterError}},
+    {"find field position, position 0", true, fn::kFindFieldPosition, "T ", 2, 0,
+     {rc::kInvalidPosition}},
+    {"find field position, position 1921", true, fn::kFindFieldPosition, "T ", 2, kLast + 1,
+     {rc::kInvalidPosition}},
+    {"find field position, null data", true, fn::kFindFieldPosition, std::nullopt, 2, 1,
+     {rc::kParameterError}},
+    {"find field length, not connected", false, fn::kFindFieldLength, "T ", 2, kUserid,
+     {rc::kNotConnected}},
+    {"find field length, this field", true, fn::kFindFieldLength, "T ", 2, kUserid,
+     {rc::kOk, 8}},
+    {"find field length, the last field", true, fn::kFindFieldLength, "  ", 2, kLast,
+     {rc::kOk, 61}},
+    {"find field length, the previous field", true, fn::kFindFieldLength, "P ", 2, kCommand,
+     {rc::kOk, 1859 - 745}},
+
+    // Copy String to Field and Copy Field to String.
+    {"copy string to field, not connected", false, fn::kCopyStringToField, "abc", 3, kUserid,
+     {rc::kNotConnected}},
+    {"copy string to field, from the field's start", true, fn::kCopyStringToField, "abc", 3,
+     kUserid + 5, {rc::kOk}},
+    {"copy string to field, protected", true, fn::kCopyStringToField, "abc", 3, kWelcomeAt,
+     {rc::kInhibited}},
+    {"copy string to field, longer than the field", true, fn::kCopyStringToField, "123456789", 9,
+     kUserid, {rc::kTruncated}},
+    {"copy string to field, position 0", true, fn::kCopyStringToField, "abc", 3, 0,
+     {rc::kInvalidPosition}},
+    {"copy string to field, position 1921", true, fn::kCopyStringToField, "abc", 3, kLast + 1,
+     {rc::kInvalidPosition}},
+    {"copy string to field, length 0", true, fn::kCopyStringToField, "abc", 0, kUserid,
+     {rc::kParameterError}},
+    {"copy field to string, not connected", false, fn::kCopyFieldToString, Bytes(8, '#'), 8,
+     kUserid, {rc::kNotConnected}},
+    {"copy field to string, the title field", true, fn::kCopyFieldToString, Bytes(660, '#'), 660,
+     kWelcomeAt, {rc::kOk, {}, {{1, "SIMHOST"}, {kWelcomeAt - 1, "Welcome"}, {654, "######"}}}},
+    {"copy field to string, longer than the buffer", true, fn::kCopyFieldToString, Bytes(9, '#'),
+     5, 1, {rc::kTruncated, {}, {{1, "SIMHO####"}}}},
+    {"copy field to string, an empty input field", true, fn::kCopyFieldToString, Bytes(9, '#'),
+     9, kUserid, {rc::kOk, {}, {{1, Z("\0\0\0\0\0\0\0\0#", 9)}}},
+     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{1, Bytes(8, ' ') + "#"}}}},
+    {"copy field to string, position 0", true, fn::kCopyFieldToString, Bytes(9, '#'), 9, 0,
+     {rc::kInvalidPosition}},
+    {"copy field to string, position 1921", true, fn::kCopyFieldToString, Bytes(9, '#'), 9,
+     kLast + 1, {rc::kInvalidPosition}},
+    {"copy field to string, length 0", true, fn::kCopyFieldToString, Bytes(9, '#'), 0, 1,
+     {rc::kParameterError}},
+
+    // Convert Position or RowCol: the code is the answer.
+    {"convert position, not connected", false, fn::kConvertPositionOrRowCol, "AP", 0, 81,
+     {1, 2}},
+    {"convert position 1", true, fn::kConvertPositionOrRowCol, "AP", 0, 1, {1, 1}},
+    {"convert position 1920", true, fn::kConvertPositionOrRowCol, "AP", 0, kLast, {80, 24}},
+    {"convert position 0", true, fn::kConvertPositionOrRowCol, "AP", 7, 0, {0, 0}},
+    {"convert position 1921", true, fn::kConvertPositionOrRowCol, "AP", 7, kLast + 1, {0, 0}},
+    {"convert row and column", false, fn::kConvertPositionOrRowCol, "AR", 24, 80, {kLast}},
+    {"convert row 25", true, fn::kConvertPositionOrRowCol, "AR", 25, 1, {0, 0}},
+    {"convert column 81", true, fn::kConvertPositionOrRowCol, "AR", 2, 81, {0}},
+    {"convert, another session", true, fn::kConvertPositionOrRowCol, "BP", 0, 1,
+     {rc::kInvalidSessionId}},
+    {"convert, neither P nor R", true, fn::kConvertPositionOrRowCol, "AX", 0, 1,
+     {rc::kInvalidConversion}},
+    {"convert, null data", true, fn::kConvertPositionOrRowCol, std::nullopt, 0, 1,
+     {rc::kParameterError}},
+
     // Numbers no library answers, and pointers.
-    {"unknown function", true, 4, "abc", 3, 5, {rc::kNotSupported}},
-    {"unknown function, not connected", false, 99, "abc", 3, 5, {rc::kNotSupported}},
+    {"unknown function", true, 11, "abc", 3, 5, {rc::kNotSupported}},
+    {"unknown function, not connected", false, 98, "abc", 3, 5, {rc::kNotSupported}},
     {"function 0", true, 0, "abc", 3, 5, {rc::kNotSupported}},
     {"negative function", false, -1, "abc", 3, 5, {rc::kNotSupported}},
     {"largest function number", true, INT_MAX, "abc", 3, 5, {rc::kNotSupported}},
@@ -348,10 +552,11 @@ TEST_P(Contract, EveryRowHolds) {
                 EXPECT_EQ(after.substr(static_cast<std::size_t>(at - 1), text.size()), text)
                     << where << ", at " << at;
             }
-            std::size_t writable =
-                static_cast<std::size_t>(expect.rc == rc::kOk || expect.rc == rc::kInhibited
-                                             ? WritableBytes(row.function, row.length.value_or(0))
-                                             : 0);
+            // The codes that come with data: done, busy or inhibited yet copied, truncated.
+            const bool withData = expect.rc == rc::kOk || expect.rc == rc::kBusy ||
+                                  expect.rc == rc::kInhibited || expect.rc == rc::kTruncated;
+            std::size_t writable = static_cast<std::size_t>(
+                withData ? WritableBytes(row.function, row.length.value_or(0)) : 0);
             if (writable > after.size()) writable = after.size();
             EXPECT_EQ(after.substr(writable), row.data->substr(writable))
                 << where << ": bytes it may not write changed";

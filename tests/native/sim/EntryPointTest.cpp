@@ -97,7 +97,7 @@ TEST(Connection, TheScreenBelongsToTheSessionAndOutlivesTheConnection) {
 }
 
 TEST(EntryPoint, UnknownFunctionNumbersAreNotSupported) {
-    for (std::int32_t function : {0, 4, 8, 10, 14, 16, 39, 41, 99, -1, 2147483647}) {
+    for (std::int32_t function : {0, 11, 12, 16, 39, 41, 98, 100, -1, 2147483647}) {
         for (bool connected : {false, true}) {
             sim::Session session;
             if (connected) CallWith(session, fn::kConnect, "A", 1, 0);

@@ -97,7 +97,7 @@ TEST_F(SimDll, NullArgumentsAreRefusedWithoutACrash) {
     EXPECT_EQ(entry(&function, nullptr, &length, &rc), 2);
     EXPECT_EQ(rc, 2);
     // A number the session does not answer is not supported, connected or not.
-    for (int unknown : {4, 99, 0, -1}) {
+    for (int unknown : {11, 98, 0, -1}) {
         function = unknown;
         rc = -1;
         EXPECT_EQ(entry(&function, nullptr, nullptr, &rc), 10) << unknown;
