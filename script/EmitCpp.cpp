@@ -18,6 +18,10 @@ namespace {
 // the report texts, each part only where a statement needs it. Kept in step with the engine
 // and the report by the tests that run a program and the runner side by side.
 constexpr std::string_view kCommon = R"cpp(
+// MSVC's <windows.h> would otherwise make min and max macros, and std::min a syntax error.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 
 #include <algorithm>

@@ -176,6 +176,8 @@ TEST(EmitCppTest, TheProgramNeedsOnlyWindowsAndTheStandardLibrary) {
         ++includes;
     }
     EXPECT_EQ(includes, allowed.size());
+    // MSVC's <windows.h> makes min and max macros unless told not to, before it is included.
+    EXPECT_LT(program.find("#define NOMINMAX\n"), program.find("#include <windows.h>"));
     EXPECT_NE(program.find("int main(int argc, char** argv) {"), std::string::npos);
     EXPECT_NE(program.find("std::printf(\"%d passed, %d failed\\n\", passed, failed);"), std::string::npos);
     EXPECT_NE(program.find("return failed == 0 ? 0 : 1;"), std::string::npos);
