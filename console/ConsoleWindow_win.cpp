@@ -63,7 +63,7 @@ ROZ_UDIVUD::ROZ_UDIVUD(HINSTANCE instance)
 
 ROZ_UDIVUD::~ROZ_UDIVUD() {
     console_.SetObserver(nullptr);
-    // The About box goes with the window it belongs to, and ending nothing more.
+    // The About box goes with the window that owns it; its closing then ends nothing.
     destroying_ = true;
     Destroy();
 }
@@ -141,16 +141,18 @@ void ROZ_UDIVUD::CreateControls() {
         {&ROZ_UDIVUD::cmdExecute, L"BUTTON", L"Execute", kButton | BS_DEFPUSHBUTTON, 0, IDC_CMDEXECUTE, {1320, 2760, 1575, 495}},
         {&ROZ_UDIVUD::cmdExit, L"BUTTON", L"Exit Program", kButton | BS_PUSHBUTTON, 0, IDC_CMDEXIT, {4200, 2760, 1215, 495}},
     };
+    platform::Box list;
     for (const FrameControl& control : kFrameControls) {
+        platform::Box px = InFrame(control.box);
         this->*control.member = make(control.windowClass, control.text, control.style,
-                                     control.exStyle, control.id, InFrame(control.box));
+                                     control.exStyle, control.id, px);
+        if (control.member == &ROZ_UDIVUD::cboFunction) list = px;
     }
     // A drop-down list's height includes its open list, which has room for every entry; the
     // item height is known once the list has its font.
-    platform::Box list = InFrame(kFrameControls[1].box);
     int entries = static_cast<int>(Catalogue().size());
-    SetWindowPos(cboFunction, nullptr, 0, 0, list.width,
-                 list.height + entries * static_cast<int>(SendMessageW(cboFunction, CB_GETITEMHEIGHT, 0, 0)) + 2,
+    int itemHeight = static_cast<int>(SendMessageW(cboFunction, CB_GETITEMHEIGHT, 0, 0));
+    SetWindowPos(cboFunction, nullptr, 0, 0, list.width, list.height + entries * itemHeight + 2,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     SendMessageW(Window(), DM_SETDEFID, IDC_CMDEXECUTE, 0);
 }
