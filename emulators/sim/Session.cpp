@@ -353,7 +353,10 @@ std::int32_t Session::CopyPresentationSpaceToString(const hllapi::Call& call) {
 }
 
 std::int32_t Session::SetSessionParameters(const char* data, std::int32_t* length) {
-    if (*length <= 0) return rc::kParameterError;
+    if (*length <= 0) {
+        *length = 0;
+        return rc::kParameterError;
+    }
     const std::string_view text(data, static_cast<std::size_t>(*length));
     std::int32_t valid = 0;
     bool anyInvalid = false;
@@ -1001,6 +1004,9 @@ void Session::ShowAnswer(const std::vector<std::pair<std::string, std::string>>&
     ClearScreen();
     panel_ = Panel::Answer;
     AddField(1, 1, true);
+    // A rule under the title made of two attributes: the first starts a field of no positions.
+    AddField(2, 1, true);
+    AddField(2, 2, true);
     AddField(24, 19, false);
     inputNames_ = {"Command"};
     BlankProtectedText();

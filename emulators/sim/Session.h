@@ -42,7 +42,8 @@
 //   @L @Z @U @V move the cursor one position and wrap around the screen edges.
 // - AID keys (@E, @C, PF1-24, PA1-3): the host answers at once and leaves the keyboard unlocked,
 //   the cursor at the first input field (position 1 on a cleared screen). Enter shows the input
-//   fields' contents and a message; PF3 shows the welcome screen; Clear leaves an unformatted
+//   fields' contents and a message (on a screen whose row 2 starts with a field of no positions,
+//   attributes at 81 and 82); PF3 shows the welcome screen; Clear leaves an unformatted
 //   screen of nulls; every other PF and PA key keeps the screen and writes a message line.
 //   Enter with "SLOW" or "SLOW n" on the command line makes the host take 3 (or n / 2, at most
 //   1200) seconds of simulated time: until then the host is busy (X SYSTEM in the OIA), the
