@@ -67,16 +67,45 @@ std::span<const hllapi::Handler<Bridge>> Bridge::Handlers() {
     static constexpr hllapi::Handler<Bridge> kHandlers[] = {
         {fn::kConnect, [](Bridge& b, const Call& c) { return b.Connect(c.data, *c.length); }},
         {fn::kDisconnect, [](Bridge& b, const Call&) { return b.Disconnect(); }},
-        {fn::kSendKey, [](Bridge& b, const Call& c) { return b.SendKey(c.data, *c.length); }},
+        {fn::kSendKey, [](Bridge& b, const Call& c) { return b.SendKey(c); }},
+        {fn::kWait, [](Bridge& b, const Call&) { return b.Wait(); }},
         {fn::kCopyPresentationSpace,
          [](Bridge& b, const Call& c) { return b.CopyPresentationSpace(c); }},
         {fn::kSearchPresentationSpace,
-         [](Bridge& b, const Call& c) { return b.SearchPresentationSpace(c.data, c.length); }},
+         [](Bridge& b, const Call& c) { return b.SearchPresentationSpace(c); }},
         {fn::kQueryCursorLocation,
          [](Bridge& b, const Call& c) { return b.QueryCursor(c.length); }},
+        {fn::kCopyPresentationSpaceToString,
+         [](Bridge& b, const Call& c) { return b.CopyPresentationSpaceToString(c); }},
+        {fn::kSetSessionParameters,
+         [](Bridge& b, const Call& c) { return b.SetSessionParameters(c.data, c.length); }},
+        {fn::kQuerySessions,
+         [](Bridge& b, const Call& c) { return b.QuerySessions(c.data, c.length); }},
+        {fn::kCopyOia, [](Bridge& b, const Call& c) { return b.CopyOia(c.data, *c.length); }},
+        {fn::kQueryFieldAttribute,
+         [](Bridge& b, const Call& c) { return b.QueryFieldAttribute(c.length, c.position); }},
         {fn::kCopyStringToPresentationSpace,
-         [](Bridge& b, const Call& c) { return b.CopyString(c.data, *c.length, c.position); }},
+         [](Bridge& b, const Call& c) { return b.CopyString(c); }},
+        {fn::kPause, [](Bridge& b, const Call& c) { return b.Pause(*c.length); }},
+        {fn::kQuerySystem, [](Bridge& b, const Call& c) { return b.QuerySystem(c.data); }},
+        {fn::kResetSystem, [](Bridge& b, const Call&) { return b.ResetSystem(); }},
+        {fn::kQuerySessionStatus,
+         [](Bridge& b, const Call& c) { return b.QuerySessionStatus(c.data, *c.length); }},
+        {fn::kStartHostNotification,
+         [](Bridge& b, const Call& c) { return b.StartHostNotification(c.data); }},
+        {fn::kQueryHostUpdate, [](Bridge& b, const Call& c) { return b.QueryHostUpdate(c.data); }},
+        {fn::kStopHostNotification,
+         [](Bridge& b, const Call& c) { return b.StopHostNotification(c.data); }},
+        {fn::kSearchField, [](Bridge& b, const Call& c) { return b.SearchField(c); }},
+        {fn::kFindFieldPosition, [](Bridge& b, const Call& c) { return b.FindField(c, false); }},
+        {fn::kFindFieldLength, [](Bridge& b, const Call& c) { return b.FindField(c, true); }},
+        {fn::kCopyStringToField, [](Bridge& b, const Call& c) { return b.CopyStringToField(c); }},
+        {fn::kCopyFieldToString, [](Bridge& b, const Call& c) { return b.CopyFieldToString(c); }},
         {fn::kSetCursor, [](Bridge& b, const Call& c) { return b.SetCursor(c.position); }},
+        {fn::kConvertPositionOrRowCol,
+         [](Bridge& b, const Call& c) {
+             return b.ConvertPositionOrRowCol(c.data, c.length, c.position);
+         }},
     };
     return kHandlers;
 }
@@ -88,20 +117,56 @@ bool Bridge::Answers(std::int32_t function) const {
 std::int32_t Bridge::Answer(const hllapi::Call& call) {
     const hllapi::Handler<Bridge>* handler = hllapi::FindHandler(Handlers(), call.info.number);
     if (!handler) return rc::kNotSupported;
+    // A function that needs no connection may come before any Connect, or after a Disconnect:
+    // it reads the settings then, as Connect does.
+    if (!connected_ && call.info.number != hllapi::fn::kConnect) settings_ = settingsSource_();
     deadline_ = ScriptSession::Clock::now() + settings_.timeout;
     return handler->answer(*this, call);
 }
 
 ActionResult Bridge::Run(std::string_view action) {
-    return session_.Run(settings_.address, action, deadline_);
+    if (!settings_.valid) return {};
+    ActionResult r = session_.Run(settings_.address, action, deadline_);
+    if (r.outcome == ActionOutcome::Failed) return r;
+    const Status& status = r.reply.status;
+    for (const auto& line : r.reply.data) {
+        if (line == "Operator error") operatorError_ = true;
+    }
+    if (status.KeyboardUnlocked()) operatorError_ = false;
+    if (notifying_ && lastStatus_ &&
+        (lastStatus_->keyboard != status.keyboard || lastStatus_->connected != status.connected)) {
+        oiaUpdated_ = true;
+    }
+    lastStatus_ = status;
+    return r;
 }
 
-std::wstring Bridge::CallerText(const char* data, std::int32_t length) const {
-    // The count bounds the read; a zero byte before it ends the text, as the zero padding
-    // a caller adds beyond its text is no part of it.
+std::optional<Reply> Bridge::Ask(std::string_view action) {
+    ActionResult r = Run(action);
+    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return std::nullopt;
+    return std::move(r.reply);
+}
+
+std::int32_t Bridge::ReadText(const hllapi::Call& call, std::int32_t most,
+                              std::string_view& text) const {
+    // A zero byte ends the caller's text: the padding a caller adds beyond it is no part of it.
     std::size_t n = 0;
-    while (n < static_cast<std::size_t>(length) && data[n] != '\0') ++n;
-    return codePage_.FromAnsi(std::string_view(data, n));
+    if (!parameters_.endOfText) {
+        if (*call.length <= 0) return rc::kParameterError;
+        while (n < static_cast<std::size_t>(*call.length) && call.data[n] != '\0') ++n;
+    } else {
+        // Under STREOT no length vouches for the buffer: the string ends at its EOT character,
+        // which must come within the longest string the function takes.
+        if (!call.data) return rc::kParameterError;
+        while (n <= static_cast<std::size_t>(most) && call.data[n] != parameters_.eot &&
+               call.data[n] != '\0') {
+            ++n;
+        }
+        if (n > static_cast<std::size_t>(most)) return rc::kParameterError;
+    }
+    if (n == 0) return rc::kParameterError;
+    text = std::string_view(call.data, n);
+    return rc::kOk;
 }
 
 std::optional<std::string> Bridge::ScreenBytes(const Reply& reply) const {
@@ -149,13 +214,19 @@ std::int32_t Bridge::Disconnect() {
     return rc::kOk;
 }
 
-std::int32_t Bridge::SendKey(const char* data, std::int32_t length) {
-    if (length <= 0 || length > hllapi::kMaxSendKeyLength) return rc::kParameterError;
-    // A zero byte ends the caller's text: the padding a caller adds beyond it is no key.
-    std::size_t n = 0;
-    while (n < static_cast<std::size_t>(length) && data[n] != '\0') ++n;
-    if (n == 0) return rc::kParameterError;
-    auto steps = ParseKeyString(std::string_view(data, n), codePage_);
+std::int32_t Bridge::SendKey(const hllapi::Call& call) {
+    // A string longer than one call takes is refused unread.
+    if (!parameters_.endOfText && *call.length > hllapi::kMaxSendKeyLength) {
+        return rc::kParameterError;
+    }
+    std::string_view keys;
+    if (std::int32_t code = ReadText(call, hllapi::kMaxSendKeyLength, keys); code != rc::kOk) {
+        return code;
+    }
+    if (keys.size() > static_cast<std::size_t>(hllapi::kMaxSendKeyLength)) {
+        return rc::kParameterError;
+    }
+    auto steps = ParseKeyString(keys, codePage_);
     if (!steps) return rc::kInhibited;
 
     ActionResult r = Run("Query(ConnectionState)");
@@ -196,6 +267,14 @@ bool Bridge::WriteScreen(const hllapi::Call& call, const std::string& screen) co
 }
 
 std::int32_t Bridge::CopyPresentationSpace(const hllapi::Call& call) {
+    if (parameters_.attributes) {
+        // Attribute bytes as they are: only ReadBuffer shows where they are.
+        auto read = ReadScreen();
+        if (!read) return rc::kSystemError;
+        const auto& [screen, status] = *read;
+        if (!WriteScreen(call, ShownBytes(screen, 0, screen.Size()))) return rc::kSystemError;
+        return status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
+    }
     ActionResult r = Run("Ascii()");
     if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
     auto bytes = ScreenBytes(r.reply);
@@ -203,25 +282,31 @@ std::int32_t Bridge::CopyPresentationSpace(const hllapi::Call& call) {
     return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
 }
 
-std::int32_t Bridge::SearchPresentationSpace(const char* data, std::int32_t* length) {
-    if (*length <= 0) return rc::kParameterError;
-    std::size_t n = 0;
-    while (n < static_cast<std::size_t>(*length) && data[n] != '\0') ++n;
-    if (n == 0) return rc::kParameterError;
-    // The caller's bytes are in the code page already, as is the screen after ScreenBytes.
-    std::string_view needle(data, n);
+std::int32_t Bridge::SearchPresentationSpace(const hllapi::Call& call) {
+    std::string_view needle;
+    if (std::int32_t code = ReadText(call, hllapi::kLargestPresentationSpace, needle);
+        code != rc::kOk) {
+        return code;
+    }
     ActionResult r = Run("Ascii()");
     if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
+    // The caller's bytes are in the code page already, as is the screen after ScreenBytes.
     auto screen = ScreenBytes(r.reply);
     if (!screen) return rc::kSystemError;
-    // The whole screen is searched from its start; the position argument is not used.
-    std::size_t found = screen->find(needle);
-    if (found == std::string::npos) {
-        *length = 0;
-        return rc::kNotFound;
+    // Under SRCHALL the whole screen is searched and the position is not used.
+    std::size_t from = 0;
+    if (parameters_.searchFrom) {
+        if (call.position < 1 || call.position > r.reply.status.Size()) {
+            return rc::kInvalidPosition;
+        }
+        from = static_cast<std::size_t>(call.position - 1);
     }
-    *length = static_cast<std::int32_t>(found) + 1;
-    return rc::kOk;
+    std::size_t found =
+        parameters_.searchBackward ? screen->rfind(needle) : screen->find(needle, from);
+    if (found != std::string::npos && found < from) found = std::string::npos;
+    // The emulator writes the found position into the length argument.
+    *call.length = found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
+    return found == std::string::npos ? rc::kNotFound : rc::kOk;
 }
 
 std::int32_t Bridge::QueryCursor(std::int32_t* length) {
@@ -231,30 +316,28 @@ std::int32_t Bridge::QueryCursor(std::int32_t* length) {
     return rc::kOk;
 }
 
-std::int32_t Bridge::CopyString(const char* data, std::int32_t length, std::int32_t position) {
-    if (length <= 0) return rc::kParameterError;
-    std::wstring text = CallerText(data, length);
-    if (text.empty()) return rc::kParameterError;
-    for (wchar_t c : text) {
-        if (c < 0x20 || c == 0x7F) return rc::kParameterError;
+std::int32_t Bridge::CopyString(const hllapi::Call& call) {
+    std::string_view bytes;
+    if (std::int32_t code = ReadText(call, hllapi::kLargestPresentationSpace, bytes);
+        code != rc::kOk) {
+        return code;
     }
-    ActionResult r = Run("ReadBuffer(Ascii)");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    const Status status = r.reply.status;
+    std::wstring text = FromCaller(bytes);
+    if (!Typeable(text)) return rc::kParameterError;
+    auto read = ReadScreen();
+    if (!read) return rc::kSystemError;
+    const auto& [screen, status] = *read;
     const int size = status.Size();
-    if (position < 1 || position > size) return rc::kInvalidPosition;
+    if (call.position < 1 || call.position > size) return rc::kInvalidPosition;
     if (!status.KeyboardUnlocked()) return rc::kInhibited;
-    auto screen = ParseScreenBuffer(r.reply.data, status.rows, status.columns);
-    if (!screen) return rc::kSystemError;
-
-    const int start = position - 1;
-    if (screen->Refuses(start)) return rc::kInhibited;
+    const int start = call.position - 1;
+    if (screen.Refuses(start)) return rc::kInhibited;
     // The field runs to the next attribute, wrapping at the end of the screen as the buffer does;
     // an unformatted screen is one field to its end.
     int room = size - start;
-    if (screen->formatted) {
-        const int attribute = screen->FieldAttribute(start);
-        room = screen->FieldLength(attribute) - (start - screen->FieldStart(attribute) + size) % size;
+    if (screen.formatted) {
+        const int attribute = screen.FieldAttribute(start);
+        room = screen.FieldLength(attribute) - (start - screen.FieldStart(attribute) + size) % size;
     }
     std::int32_t code = rc::kOk;
     if (text.size() > static_cast<std::size_t>(room)) {
@@ -262,16 +345,28 @@ std::int32_t Bridge::CopyString(const char* data, std::int32_t length, std::int3
         text.resize(static_cast<std::size_t>(room));
         code = rc::kTruncated;
     }
-    const int saved = status.CursorOffset();
-    r = Run("MoveCursor(" + std::to_string(start) + ")");
+    std::int32_t typed = TypeAt(start, text, status.CursorOffset());
+    return typed == rc::kOk ? code : typed;
+}
+
+bool Bridge::Typeable(std::wstring_view text) {
+    // s3270's String() would take a control character for a key.
+    for (wchar_t c : text) {
+        if (c < 0x20 || c == 0x7F) return false;
+    }
+    return true;
+}
+
+std::int32_t Bridge::TypeAt(int offset, std::wstring_view text, int cursor) {
+    ActionResult r = Run("MoveCursor(" + std::to_string(offset) + ")");
     if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
     r = Run(StringAction(text));
     if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
     if (r.outcome == ActionOutcome::Error) return rc::kInhibited;
     // Copying a string leaves the cursor where it was.
-    r = Run("MoveCursor(" + std::to_string(saved) + ")");
+    r = Run("MoveCursor(" + std::to_string(cursor) + ")");
     if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
-    return code;
+    return rc::kOk;
 }
 
 std::int32_t Bridge::SetCursor(std::int32_t position) {

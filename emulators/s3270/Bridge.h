@@ -60,9 +60,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "emulators/s3270/ScreenBuffer.h"
 #include "emulators/s3270/ScriptReply.h"
+#include "emulators/s3270/SessionParameters.h"
 #include "emulators/s3270/Settings.h"
 #include "emulators/s3270/Transport.h"
 #include "hllapi/Dispatch.h"
@@ -104,8 +107,8 @@ public:
     Bridge(Transport& transport, const platform::CodePage& codePage, SettingsSource settings);
 
     // One WinHLLAPI call, the four arguments as passed, any of them possibly null. Reads at most
-    // *length bytes of data and writes only what the function returns: the screen for Copy PS,
-    // *length for Search PS and Query Cursor, and *position, the return code, always.
+    // what the function reads and writes only what the function returns, and *position, the
+    // return code, always.
     std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
                       std::int32_t* position);
 
@@ -113,25 +116,75 @@ public:
     bool Answers(std::int32_t function) const override;
     std::int32_t Answer(const hllapi::Call& call) override;
 
+    const SessionParameters& Parameters() const { return parameters_; }
+    bool Notifying() const { return notifying_; }
+
 private:
     static std::span<const hllapi::Handler<Bridge>> Handlers();
 
     std::int32_t Connect(const char* data, std::int32_t length);
     std::int32_t Disconnect();
-    std::int32_t SendKey(const char* data, std::int32_t length);
+    std::int32_t SendKey(const hllapi::Call& call);
+    std::int32_t Wait();
     std::int32_t CopyPresentationSpace(const hllapi::Call& call);
-    std::int32_t SearchPresentationSpace(const char* data, std::int32_t* length);
+    std::int32_t SearchPresentationSpace(const hllapi::Call& call);
     std::int32_t QueryCursor(std::int32_t* length);
-    std::int32_t CopyString(const char* data, std::int32_t length, std::int32_t position);
+    std::int32_t CopyPresentationSpaceToString(const hllapi::Call& call);
+    std::int32_t SetSessionParameters(const char* data, std::int32_t* length);
+    std::int32_t QuerySessions(char* data, std::int32_t* length);
+    std::int32_t CopyOia(char* data, std::int32_t length);
+    std::int32_t QueryFieldAttribute(std::int32_t* length, std::int32_t position);
+    std::int32_t CopyString(const hllapi::Call& call);
+    std::int32_t Pause(std::int32_t halfSeconds);
+    std::int32_t QuerySystem(char* data);
+    std::int32_t ResetSystem();
+    std::int32_t QuerySessionStatus(char* data, std::int32_t length);
+    std::int32_t StartHostNotification(const char* data);
+    std::int32_t QueryHostUpdate(const char* data);
+    std::int32_t StopHostNotification(const char* data);
+    std::int32_t SearchField(const hllapi::Call& call);
+    std::int32_t FindField(const hllapi::Call& call, bool wantLength);
+    std::int32_t CopyStringToField(const hllapi::Call& call);
+    std::int32_t CopyFieldToString(const hllapi::Call& call);
     std::int32_t SetCursor(std::int32_t position);
+    std::int32_t ConvertPositionOrRowCol(const char* data, std::int32_t* length,
+                                         std::int32_t position);
 
+    // Runs one action by the call's deadline, and notes what its status line shows.
     ActionResult Run(std::string_view action);
+    // Runs an action whose reply must be ok from a connected s3270; nothing otherwise.
+    std::optional<Reply> Ask(std::string_view action);
+    // The screen with its fields, from ReadBuffer(Ascii); nothing when s3270 does not give one.
+    std::optional<std::pair<ScreenBuffer, Status>> ReadScreen();
     // The screen as ANSI bytes, one per position; nothing when the reply is not a screen.
     std::optional<std::string> ScreenBytes(const Reply& reply) const;
+    // Positions [first, first + count) of a screen as the copy functions give them: nulls as
+    // blanks, attributes as blanks or, under ATTRB, as their byte; through the code page.
+    std::string ShownBytes(const ScreenBuffer& screen, int first, int count) const;
     // Copies a whole screen into the caller's buffer when the function may write that many bytes;
     // false, with nothing written, for a screen larger than any standard model.
     bool WriteScreen(const hllapi::Call& call, const std::string& screen) const;
-    std::wstring CallerText(const char* data, std::int32_t length) const;
+    // The caller's string: the bytes before the first zero byte within the length, or under
+    // STREOT before the EOT character (or a zero byte) among the first most + 1. kOk with text
+    // set, or the code of a bad one.
+    std::int32_t ReadText(const hllapi::Call& call, std::int32_t most, std::string_view& text) const;
+    std::wstring FromCaller(std::string_view bytes) const { return codePage_.FromAnsi(bytes); }
+    // Whether String() takes text as characters: no control character, which it reads as a key.
+    static bool Typeable(std::wstring_view text);
+    // Types text at offset and puts the cursor back where it was; the code of the typing.
+    std::int32_t TypeAt(int offset, std::wstring_view text, int cursor);
+    // Whether a session name byte names the bridge's session: A, or blank or zero for the one
+    // connected.
+    bool Names(char name) const { return name == kSessionId || ((name == ' ' || name == '\0') && connected_); }
+    // Keyboard states as the functions report them: waiting for the host, or locked by an
+    // operator error that only Reset clears.
+    bool HostBusy(const Status& status) const { return !status.KeyboardUnlocked() && !operatorError_; }
+    std::string Oia(const Status& status) const;
+    // How long a wait on s3270 may take and still leave time for its answer by the deadline.
+    std::chrono::milliseconds WaitBudget() const;
+    // The notified host updates pending since the start or the last query; reads s3270's count
+    // of records from the host. Nothing when s3270 does not answer.
+    std::optional<std::pair<bool, bool>> PendingUpdates();
 
     Transport& transport_;
     const platform::CodePage& codePage_;
@@ -140,6 +193,20 @@ private:
     Settings settings_;
     bool connected_ = false;
     ScriptSession::Clock::time_point deadline_;
+    SessionParameters parameters_;
+    // The keyboard was locked by typing where no typing goes (s3270 said "Operator error"), not by
+    // an AID key waiting for the host; cleared whenever the keyboard shows unlocked.
+    bool operatorError_ = false;
+
+    // Host notification: s3270 tells a script nothing by itself, so the bridge compares what it
+    // sees. The OIA changed when a reply's keyboard or connection state differs from the one
+    // before; the screen was updated by the host when s3270's count of records received from
+    // the host differs from the count at the last look.
+    bool notifying_ = false;
+    char notifyMode_ = 'B';  // P, O or B
+    bool oiaUpdated_ = false;
+    std::string hostRecords_;  // Query(StatsRx) at the last look
+    std::optional<Status> lastStatus_;
 };
 
 }  // namespace s3270

@@ -106,15 +106,16 @@ TEST_F(S3270Bridge, ConnectOutcomes) {
     EXPECT_TRUE(bridge.Connected());
 }
 
-TEST_F(S3270Bridge, EveryFunctionButConnectNeedsAConnection) {
-    for (std::int32_t fn : {2, 3, 5, 6, 7, 15, 40}) {
-        Outcome o = Call(fn, "@E", 2, 1860);
-        EXPECT_EQ(o.code, rc::kNotConnected) << fn;
-        EXPECT_EQ(o.length, 2) << fn;
+TEST_F(S3270Bridge, FunctionsThatNeedAConnectionSendNothingWithoutOne) {
+    for (const hllapi::FunctionInfo& info : hllapi::Functions()) {
+        if (!info.needsConnection) continue;
+        Outcome o = Call(info.number, "@E", 2, 1860);
+        EXPECT_EQ(o.code, rc::kNotConnected) << info.name;
+        EXPECT_EQ(o.length, 2) << info.name;
     }
     EXPECT_TRUE(model.actions.empty());
-    EXPECT_EQ(Call(4, "", 0).code, rc::kNotSupported);
-    EXPECT_EQ(Call(99, "", 0).code, rc::kNotSupported);
+    EXPECT_EQ(Call(11, "", 0).code, rc::kNotSupported);
+    EXPECT_EQ(Call(98, "", 0).code, rc::kNotSupported);
 }
 
 TEST_F(S3270Bridge, DisconnectIsTheBridgesOwnState) {

@@ -116,6 +116,16 @@ int FakeS3270::FieldEnd(int offset) const {
     return offset;
 }
 
+void FakeS3270::MarkModified(int offset) {
+    for (int k = 1; k <= Size(); ++k) {
+        auto found = attributes.find((offset - k + Size()) % Size());
+        if (found != attributes.end()) {
+            found->second |= 0x01;
+            return;
+        }
+    }
+}
+
 std::string FakeS3270::Ok(const std::vector<std::string>& data) const {
     std::string reply;
     for (const auto& line : data) reply += "data: " + line + "\n";
@@ -139,6 +149,7 @@ std::string FakeS3270::Type(std::wstring_view text) {
             return Error({"Keyboard locked", "Operator error"});
         }
         screen[static_cast<std::size_t>(cursor)] = c;
+        MarkModified(cursor);
         cursor = (cursor + 1) % Size();
     }
     return Ok();
@@ -158,6 +169,9 @@ std::string FakeS3270::Script(std::string_view action) {
         if (!hostConnected) return Ok({""});
         return Ok({"records " + std::to_string(hostRecords) + " bytes " +
                    std::to_string(hostRecords * 237)});
+    }
+    if (action == "Query(ScreenSizeCurrent)") {
+        return Ok({"rows " + std::to_string(rows) + " columns " + std::to_string(columns)});
     }
     if (action == "Query(CodePage)") return Ok({"bracket sbcs gcsgid 697 cpgid 37"});
     if (action == "Query(TerminalName)") {
@@ -279,6 +293,7 @@ std::string FakeS3270::Script(std::string_view action) {
         for (int at = cursor; at != FieldEnd(cursor); at = (at + 1) % Size()) {
             screen[static_cast<std::size_t>(at)] = L'\0';
         }
+        MarkModified(cursor);
         return Ok();
     }
     if (action == "BackTab()" || action == "Newline()" || action == "Delete()" ||

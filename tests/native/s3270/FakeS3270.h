@@ -61,6 +61,7 @@ private:
     int Model() const;
     bool IsProtected(int offset) const;
     int FieldEnd(int offset) const;  // the offset of the next attribute
+    void MarkModified(int offset);   // sets the modified bit of the field holding offset
     std::string Ok(const std::vector<std::string>& data = {}) const;
     std::string Error(const std::vector<std::string>& data) const;
     std::string Type(std::wstring_view text);
