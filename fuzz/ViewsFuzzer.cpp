@@ -54,7 +54,8 @@ HC_NO_COVERAGE std::vector<std::wstring> Lines(const std::wstring& view) {
     return lines;
 }
 
-// Walked by position, not split at CR LF: the screen itself may hold a CR or an LF.
+// Walked by position, not split at CR LF: a CR or an LF of the screen shows as a space, and a
+// line that let one through would still be found.
 HC_NO_COVERAGE void CheckText(const std::wstring& s) {
     std::wstring view = ScreenAsText(s);
     std::size_t at = 0;
@@ -65,7 +66,8 @@ HC_NO_COVERAGE void CheckText(const std::wstring& s) {
         at += head.size();
         for (int column = 0; column < ScreenColumns; ++column) {
             std::size_t i = static_cast<std::size_t>((n - 1) * ScreenColumns + column);
-            wchar_t expected = i < s.size() && s[i] != L'\0' ? s[i] : L' ';
+            wchar_t expected =
+                i < s.size() && static_cast<std::uint32_t>(s[i]) >= 0x20 ? s[i] : L' ';
             FUZZ_CHECK(view[at++] == expected);
         }
         FUZZ_CHECK(view.compare(at, 2, L"\r\n") == 0);

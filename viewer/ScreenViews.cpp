@@ -32,9 +32,10 @@ std::wstring ScreenAsText(const std::wstring& s) {
         for (int column = 0; column < ScreenColumns; ++column) {
             std::size_t i = static_cast<std::size_t>((n - 1) * ScreenColumns + column);
             wchar_t c = i < s.size() ? s[i] : L' ';
-            // The rich-text box ends its text at a zero character; a 3270 screen shows a null
-            // as a blank, so the rest of the screen stays visible.
-            out.push_back(c == L'\0' ? L' ' : c);
+            // The rich-text box ends its text at a zero character and breaks its lines at a CR
+            // or an LF; a 3270 screen shows a null or a control byte as a blank, so each row
+            // stays one line of 80 columns.
+            out.push_back(static_cast<std::uint32_t>(c) < 0x20 ? L' ' : c);
         }
         out += LineEnd;
     }

@@ -14,7 +14,8 @@ constexpr int ScreenRows = 48;
 constexpr int ScreenCells = ScreenColumns * ScreenRows;  // 3840; the rest of the copy is not shown
 
 // 48 lines "Line n:  " (n below 10) or "Line n: " then 80 characters, each line ending CR LF.
-// A zero character shows as a space; positions missing from a short screen show as spaces.
+// A zero or control character (below 0x20) shows as a space; positions missing from a short
+// screen show as spaces.
 std::wstring ScreenAsText(const std::wstring& s);
 
 // The rows of a copied screen in the text view's line format, without line ends: one line per

@@ -105,6 +105,10 @@ TEST(ScreenAsText, EdgeCharacters) {
         {"position 3840 is the last shown", Screen({{3840, L'Z'}, {3841, L'X'}}), 48,
          std::wstring(79, L' ') + L"Z"},
         {"non-ASCII kept as it is", Screen({{161, L'\u00E9'}}), 3, L"\u00E9" + std::wstring(79, L' ')},
+        {"control characters show as spaces",
+         Screen({{241, L'\r'}, {242, L'\n'}, {243, L'\t'}, {244, L'\x01'}, {245, L'\x1F'}, {246, L'\x20'},
+                 {247, L'\x7F'}}),
+         4, std::wstring(6, L' ') + L"\x7F" + std::wstring(73, L' ')},
         {"short screen padded with spaces", L"AB", 1, L"AB" + std::wstring(78, L' ')},
         {"short screen: missing lines are blank", L"AB", 48, std::wstring(80, L' ')},
         {"empty screen", L"", 1, std::wstring(80, L' ')},
@@ -114,6 +118,20 @@ TEST(ScreenAsText, EdgeCharacters) {
         ASSERT_EQ(lines.size(), 48u) << c.what;
         const std::wstring& line = lines[static_cast<std::size_t>(c.line - 1)];
         EXPECT_EQ(line.substr(line.find(L':') + 1).substr(c.line < 10 ? 2 : 1), c.content) << c.what;
+    }
+}
+
+// A screen full of the bytes a misbehaving emulator leaves, CR and LF among them: still one line
+// per row, so "Line n:" names the row the characters stand in.
+TEST(ScreenAsText, ControlCharactersKeepEveryRowOneLineOfEightyColumns) {
+    const std::wstring controls = L"\r\n\t\x01";
+    std::wstring s(4000, L' ');
+    for (std::size_t i = 0; i < s.size(); ++i) s[i] = i % 80 == 79 ? L'|' : controls[i % controls.size()];
+    const std::vector<std::wstring> lines = Lines(ScreenAsText(s));
+    ASSERT_EQ(lines.size(), 48u);
+    for (std::size_t n = 0; n < 48; ++n) {
+        std::wstring head = L"Line " + std::to_wstring(n + 1) + (n < 9 ? L":  " : L": ");
+        EXPECT_EQ(lines[n], head + std::wstring(79, L' ') + L"|") << "line " << n + 1;
     }
 }
 
