@@ -1,6 +1,9 @@
 // The simulated session under any sequence of calls with any bytes and any lengths, negative
-// and huge included. Each data buffer is a heap block of exactly the bytes the length allows
-// (none for a length <= 0), so a read past the given length is an AddressSanitizer report.
+// and huge included. Each data buffer is a heap block of exactly the bytes the call allows: the
+// length's, or more where the function's row says it reads or writes a fixed number of bytes
+// whatever the length (or under STREOT, the longest string up to its EOT), so a read or write
+// past them is an AddressSanitizer report.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -18,9 +21,11 @@ namespace {
 // many bytes, since the session must not read more than a screen's worth for any function.
 constexpr std::int32_t kLargest = 4096;
 
-// A buffer of exactly min(length, kLargest) bytes (no bytes for length <= 0), from the input.
-std::unique_ptr<char[]> ExactBuffer(FuzzedDataProvider& in, std::int32_t length, std::size_t* size) {
+// A buffer of exactly max(min(length, kLargest), least) bytes, from the input.
+std::unique_ptr<char[]> ExactBuffer(FuzzedDataProvider& in, std::int32_t length, std::size_t* size,
+                                    std::size_t least = 0) {
     std::size_t n = length <= 0 ? 0 : static_cast<std::size_t>(length < kLargest ? length : kLargest);
+    n = std::max(n, least);
     std::unique_ptr<char[]> buffer(new char[n]);
     std::string bytes = in.ConsumeBytesAsString(n);
     std::memcpy(buffer.get(), bytes.data(), bytes.size());
@@ -34,7 +39,8 @@ std::unique_ptr<char[]> ExactBuffer(FuzzedDataProvider& in, std::int32_t length,
 // A connected session on its welcome screen, copied from one built once: building the welcome
 // screen is the slow part of a session.
 sim::Session FreshSession(bool connected) {
-    static const sim::Session pristine;
+    // A frozen clock: only Wait and Pause move a slow host's time, so a run replays exactly.
+    static const sim::Session pristine{[] { return std::int64_t{0}; }};
     sim::Session session = pristine;
     if (connected) {
         std::int32_t function = hllapi::fn::kConnect;
@@ -69,10 +75,33 @@ void CheckRefusal(FuzzedDataProvider& in) {
     FUZZ_CHECK(rc == hllapi::rc::kOk || rc == hllapi::rc::kInhibited);
 }
 
-bool KnownCode(std::int32_t rc) {
+bool KnownCode(std::int32_t function, std::int32_t rc) {
     using namespace hllapi::rc;
-    return rc == kOk || rc == kNotConnected || rc == kParameterError || rc == kInhibited ||
-           rc == kTruncated || rc == kInvalidPosition || rc == kNotSupported || rc == kNotFound;
+    // Convert Position or RowCol answers in the code: a column or a position, 0 for a bad one.
+    if (function == hllapi::fn::kConvertPositionOrRowCol) {
+        return (rc >= 0 && rc <= sim::kScreenSize) || rc == kInvalidSessionId ||
+               rc == kInvalidConversion || rc == kParameterError;
+    }
+    return rc == kOk || rc == kNotConnected || rc == kParameterError || rc == kBusy ||
+           rc == kInhibited || rc == kTruncated || rc == kInvalidPosition || rc == kNotStarted ||
+           rc == kNotSupported || rc == kOiaUpdated || rc == kPsUpdated || rc == kBothUpdated ||
+           rc == kNotFound || rc == kHostUpdated || rc == kZeroLengthField;
+}
+
+// The bytes a call may read or write whatever its length says: a fixed record it writes, the
+// bytes of data its row reads, and under STREOT the longest string and its EOT.
+std::size_t LeastBuffer(const sim::Session& session, std::int32_t function, std::int32_t length) {
+    const hllapi::FunctionInfo* info = hllapi::FindFunction(function);
+    if (!info) return 0;
+    std::size_t least = static_cast<std::size_t>(info->dataBytes);
+    if (info->writes == hllapi::BufferWrite::Fixed) {
+        least = std::max(least, static_cast<std::size_t>(
+                                    hllapi::MostBytesWritten(*info, length, sim::kScreenSize)));
+    }
+    if (session.SessionParameters().endOfText && info->data == hllapi::Use::In) {
+        least = std::max(least, static_cast<std::size_t>(sim::kScreenSize) + 1);
+    }
+    return least;
 }
 
 // Every function of the table, then numbers no library answers.
@@ -99,21 +128,25 @@ void DriveSession(FuzzedDataProvider& in) {
         bool nullData = in.ConsumeIntegralInRange<int>(0, 31) == 0;
         std::size_t size = 0;
         // Copy PS writes a whole screen: its buffer is exactly that, so a byte more is a report.
-        std::unique_ptr<char[]> data = function == hllapi::fn::kCopyPresentationSpace
-                                           ? ExactBuffer(in, sim::kScreenSize, &size)
-                                           : ExactBuffer(in, length, &size);
+        std::unique_ptr<char[]> data =
+            function == hllapi::fn::kCopyPresentationSpace
+                ? ExactBuffer(in, sim::kScreenSize, &size)
+                : ExactBuffer(in, length, &size, LeastBuffer(session, function, length));
+        const std::int32_t positionIn = position;
         int cursorBefore = session.Cursor();
         std::int32_t lengthIn = length;
         std::int32_t rc = session.Call(&function, nullData ? nullptr : data.get(),
                                        nullLength ? nullptr : &length, &position);
         FUZZ_CHECK(rc == position);
-        FUZZ_CHECK(KnownCode(rc));
+        FUZZ_CHECK(KnownCode(function, rc));
         FUZZ_CHECK(session.Cursor() >= 1 && session.Cursor() <= sim::kScreenSize);
         FUZZ_CHECK(session.Screen().size() == static_cast<std::size_t>(sim::kScreenSize));
         if (rc == 0 && function == hllapi::fn::kQueryCursorLocation) {
             FUZZ_CHECK(length == session.Cursor());
         }
-        if (function == hllapi::fn::kSearchPresentationSpace && !nullLength) {
+        const sim::Parameters& parameters = session.SessionParameters();
+        if (function == hllapi::fn::kSearchPresentationSpace && !nullLength &&
+            !parameters.endOfText) {
             if (rc == 0) {
                 FUZZ_CHECK(length >= 1 && length <= sim::kScreenSize - lengthIn + 1);
                 std::string screen = session.Screen();
@@ -124,9 +157,17 @@ void DriveSession(FuzzedDataProvider& in) {
                 FUZZ_CHECK(length == 0);
             }
         }
-        if (function == hllapi::fn::kCopyPresentationSpace && (rc == 0 || rc == 5)) {
+        if (function == hllapi::fn::kCopyPresentationSpace && (rc == 0 || rc == 5) &&
+            !parameters.attributes) {
             FUZZ_CHECK(std::memcmp(data.get(), session.Screen().data(), sim::kScreenSize) == 0);
         }
+        if (function == hllapi::fn::kConvertPositionOrRowCol && !nullData && !nullLength &&
+            data[0] == 'A' && data[1] == 'P' && positionIn >= 1 && positionIn <= sim::kScreenSize) {
+            FUZZ_CHECK(length == (positionIn - 1) / sim::kColumns + 1);
+            FUZZ_CHECK(rc == (positionIn - 1) % sim::kColumns + 1);
+        }
+        // A slow host answers within its longest time: a long wait always sees the answer.
+        if (function == hllapi::fn::kWait && rc == 0) FUZZ_CHECK(!session.HostBusy());
         // Copying a string never moves the cursor, whatever it wrote.
         if (function == hllapi::fn::kCopyStringToPresentationSpace) {
             FUZZ_CHECK(session.Cursor() == cursorBefore);

@@ -353,7 +353,8 @@ std::int32_t Session::CopyPresentationSpaceToString(const hllapi::Call& call) {
 }
 
 std::int32_t Session::SetSessionParameters(const char* data, std::int32_t* length) {
-    if (*length <= 0) {
+    // No list of options is longer than a screen: a longer length is refused unread.
+    if (*length <= 0 || *length > kScreenSize) {
         *length = 0;
         return rc::kParameterError;
     }

@@ -76,7 +76,8 @@
 //   NOWAIT), FPAUSE and IPAUSE; the defaults are STRLEN, EOT=0 (a zero byte), SRCHALL, SRCHFRWD,
 //   NOATTRB, TWAIT and FPAUSE. The valid options are set, later ones overriding earlier; if one
 //   is not valid (or there is none) the code is 2 and the length becomes the count of valid
-//   ones. The string is read for its length whatever STREOT says.
+//   ones. The string is read for its length whatever STREOT says; a length above 1920 is
+//   refused unread (2, length 0).
 // - STREOT: Send Key, Search PS, Copy String, Search Field and Copy String to Field read the
 //   string up to the EOT character and do not use the length; the EOT must come within the
 //   longest string the function takes (255 bytes for Send Key, 1920 for the others), and an

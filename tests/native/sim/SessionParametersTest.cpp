@@ -76,6 +76,7 @@ TEST_F(Parameters, AnUnknownOptionGivesTheCountOfValidOnes) {
         {" , ", 3, 0, false},  // nothing to set
         {"ATTRB", 0, 0, false},
         {"ATTRB", -5, 0, false},
+        {"ATTRB", 1921, 0, false},  // refused unread
     };
     for (const auto& c : cases) {
         sim::Session fresh;
