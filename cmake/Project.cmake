@@ -22,6 +22,21 @@ else()
   set(HC_WIN_BITS 32)
   set(HC_WINEARCH win32 CACHE INTERNAL "")
 endif()
+# The other width's build, whose hllapi-host.exe ships beside ours for libraries of that width
+# (runner/). By default the sibling build folder: build/win32 and build/win64 name each other,
+# as do build/NAME-win32 and build/NAME-win64; empty for none.
+if(HC_WIN32)
+  math(EXPR HC_OTHER_BITS "96 - ${HC_WIN_BITS}")
+  get_filename_component(hc_build_name "${CMAKE_BINARY_DIR}" NAME)
+  get_filename_component(hc_build_parent "${CMAKE_BINARY_DIR}" DIRECTORY)
+  set(hc_other_bin "")
+  if(hc_build_name MATCHES "win${HC_WIN_BITS}$")
+    string(REGEX REPLACE "win${HC_WIN_BITS}$" "win${HC_OTHER_BITS}" hc_other_name "${hc_build_name}")
+    set(hc_other_bin "${hc_build_parent}/${hc_other_name}/bin")
+  endif()
+  set(HC_OTHER_WIDTH_BIN "${hc_other_bin}" CACHE PATH
+      "bin folder of the other width's build, whose host ships beside this build's")
+endif()
 # g++ 12 for Windows at -O3 (both widths) reports overlapping copies inside std::string's inlined
 # operator+ of a literal and a string, where none can happen; its -Wrestrict is off there rather
 # than worked around in the code.

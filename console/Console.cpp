@@ -158,8 +158,8 @@ bool Console::CallEmulator(Operation operation, HllapiArgs& args) {
     if (failure == CallFailure::None) return true;
     // A failed call wrote nothing: the rows stay as the user left them, and the next call
     // tries to bind the library again.
-    boxes_.Show(CallFailureMessage(entry.text, failure), platform::ApplicationTitle,
-                BoxStyle::Plain);
+    boxes_.Show(CallFailureMessage(entry.text, failure, binding_.FailedLibraryBits()),
+                platform::ApplicationTitle, BoxStyle::Plain);
     return false;
 }
 
@@ -170,7 +170,8 @@ void Console::ConnectPresentationSpace() {
     CallFailure failure = binding_.Call(args);
     if (failure == CallFailure::LoadFailure) {
         // The library is there but unusable: nothing this console does can work without it.
-        boxes_.Show(kLoadFailureText, kLoadFailureCaption, BoxStyle::Critical);
+        boxes_.Show(LoadFailureText(binding_.FailedLibraryBits()), kLoadFailureCaption,
+                    BoxStyle::Critical);
         ended_ = true;
         shell_.EndProgramNow();
         return;

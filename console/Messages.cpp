@@ -17,7 +17,19 @@ const wchar_t* const kNothingSent = L"\r\n\r\nNothing was sent to the emulator."
 
 }  // namespace
 
-std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFailure failure) {
+std::wstring WidthSentence(int libraryBits, int consoleBits) {
+    if (libraryBits == 0 || libraryBits == consoleBits) return L"";
+    return L"The library is " + std::to_wstring(libraryBits) + L"-bit; this console is " +
+           std::to_wstring(consoleBits) + L"-bit.";
+}
+
+std::wstring LoadFailureText(int libraryBits) {
+    std::wstring width = WidthSentence(libraryBits);
+    return width.empty() ? kLoadFailureText : kLoadFailureText + L"\r\n\r\n" + width;
+}
+
+std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFailure failure,
+                                int libraryBits) {
     std::wstring advice;
     switch (failure) {
         case hllapi::CallFailure::None:
@@ -38,8 +50,10 @@ std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFa
                 L"library it needs. Reinstall the emulator, then try again.";
             break;
     }
+    std::wstring width =
+        failure == hllapi::CallFailure::LoadFailure ? WidthSentence(libraryBits) : L"";
     return functionText + L" could not be run.\r\n\r\n" + hllapi::DescribeFailure(failure) +
-           L"\r\n\r\n" + advice;
+           L"\r\n\r\n" + advice + (width.empty() ? L"" : L"\r\n\r\n" + width);
 }
 
 std::wstring RefusalMessage(Refusal refusal, const std::wstring& fieldCaption,

@@ -18,8 +18,20 @@ inline const std::wstring kLoadFailureCaption = L"Error loading DLL";
 inline const std::wstring kLoadFailureText =
     L"Error loading WHLLAPI DLL\r\n\r\nThis program cannot continue!";
 
-// Why a function was not sent to the emulator. functionText: the catalogue entry's text.
-std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFailure failure);
+// This console's own width.
+inline constexpr int kConsoleBits = static_cast<int>(sizeof(void*) * 8);
+
+// "The library is 64-bit; this console is 32-bit.", for a library of the other width; empty when
+// libraryBits is 0 (its header did not tell) or the console's own.
+std::wstring WidthSentence(int libraryBits, int consoleBits = kConsoleBits);
+
+// The load-failure box's text: the designed one, then the width sentence where there is one.
+std::wstring LoadFailureText(int libraryBits);
+
+// Why a function was not sent to the emulator. functionText: the catalogue entry's text;
+// libraryBits: the width of a library that failed to load, when known.
+std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFailure failure,
+                                int libraryBits = 0);
 
 // Why nothing was sent: fieldCaption is the caption the refused field shows now,
 // defaultPosition the position that field falls back to when it is cleared.

@@ -24,6 +24,7 @@ CallFailure Binding::Call(HllapiArgs& args) {
     if (!entry_) {
         // A failed binding is not remembered: the library may appear before the next call.
         LoadResult loaded = loader_.Load();
+        failedBits_ = loaded.entry ? 0 : loaded.libraryBits;
         if (!loaded.entry) {
             return loaded.failure == CallFailure::None ? CallFailure::LoadFailure : loaded.failure;
         }

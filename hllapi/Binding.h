@@ -34,6 +34,7 @@ struct LoadResult {
     std::unique_ptr<EntryPoint> entry;
     CallFailure failure = CallFailure::None;
     std::wstring path;  // the file that was tried (or the name, when no file was found)
+    int libraryBits = 0;  // LoadFailure: the file's width (32 or 64) when its header tells
 };
 
 class LibraryLoader {
@@ -60,12 +61,15 @@ public:
     CallFailure Call(HllapiArgs& args);
 
     bool IsBound() const { return entry_ != nullptr; }
+    // The width of the library whose load failed last (32 or 64), 0 when its header did not tell.
+    int FailedLibraryBits() const { return failedBits_; }
     const platform::CodePage& Codes() const { return codePage_; }
 
 private:
     LibraryLoader& loader_;
     const platform::CodePage& codePage_;
     std::unique_ptr<EntryPoint> entry_;
+    int failedBits_ = 0;
 };
 
 // The bytes handed to the emulator for a text and a count: the converted text, one zero byte,

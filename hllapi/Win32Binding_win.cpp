@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "hllapi/PeHeader_win.h"
 #include "platform/ModulePath_win.h"
 #include "platform/UniqueHandle_win.h"
 
@@ -115,6 +116,13 @@ LoadResult Win32LibraryLoader::Load() {
         LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!module) {
         result.failure = CallFailure::LoadFailure;
+        // Windows says only that the file is not a library of this process's kind; the header
+        // says whether it is one of the other width. The load's error stays the last error.
+        DWORD loadError = GetLastError();
+        ImageHeader header;
+        std::uint32_t error = 0;
+        if (ReadImageHeaderOfFile(path, header, error)) result.libraryBits = ImageBits(header);
+        SetLastError(loadError);
         return result;
     }
     FARPROC proc = GetProcAddress(module.get(), "WinHLLAPI");

@@ -4,12 +4,17 @@
 
 #include <vector>
 
+#include "hllapi/PeHeader_win.h"
+#include "hllapi/Win32Binding_win.h"
+#include "platform/ModulePath_win.h"
 #include "runner/CrashText.h"
+#include "runner/HostChoice.h"
 
 namespace runner {
 
 namespace {
 
+constexpr int kOwnBits = sizeof(void*) * 8;
 constexpr DWORD kChunk = 65536;
 constexpr DWORD kDrainMs = 500;  // for what a host that just ended left in the pipe
 
@@ -19,6 +24,42 @@ std::wstring ToWide(const std::string& utf8) {
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
     return wide;
+}
+
+std::string ToUtf8(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
+                        nullptr, nullptr);
+    return utf8;
+}
+
+bool IsFile(const std::wstring& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The same file as a host of the other width sees it. On 64-bit Windows the system folder of a
+// 32-bit program is another folder under the same name, so a file found there is handed on by
+// a name the system does not redirect.
+std::wstring PathForHost(const std::wstring& path, int hostBits) {
+    if (hostBits == kOwnBits) return path;
+    std::wstring system = platform::SystemFolder();
+    std::wstring folder = platform::FolderOf(path);
+    if (system.empty() || folder.size() != system.size() ||
+        CompareStringOrdinal(folder.data(), static_cast<int>(folder.size()), system.data(),
+                             static_cast<int>(system.size()), TRUE) != CSTR_EQUAL) {
+        return path;
+    }
+    std::wstring name = path.substr(folder.size());
+    wchar_t buffer[MAX_PATH];
+    UINT n = kOwnBits == 64 ? GetWindowsDirectoryW(buffer, MAX_PATH)
+                            : GetSystemWow64DirectoryW(buffer, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return path;
+    std::wstring seen(buffer, n);
+    return (kOwnBits == 64 ? seen + L"\\Sysnative" : seen) + name;
 }
 
 std::string SystemMessage(DWORD error) {
@@ -76,14 +117,14 @@ DWORD Remaining(ULONGLONG deadline) {
 
 }  // namespace
 
-std::wstring HostBesideThisProgram() {
+std::wstring HostBesideThisProgram(const std::wstring& host) {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return L"hllapi-host.exe";
+        if (n == 0) return host;
         if (n < buffer.size()) {
             std::wstring path(buffer.data(), n);
-            return path.substr(0, path.find_last_of(L"\\/") + 1) + L"hllapi-host.exe";
+            return path.substr(0, path.find_last_of(L"\\/") + 1) + host;
         }
         buffer.resize(buffer.size() * 2);
     }
@@ -100,8 +141,9 @@ std::wstring DescribeStart(const StartReport& report) {
         case StartStatus::LoadFailed:
             return L"library failed to load: " + report.path + error +
                    (report.systemError == ERROR_BAD_EXE_FORMAT
-                        ? (sizeof(void*) == 8 ? L": not a 64-bit Windows library"
-                                              : L": not a 32-bit Windows library")
+                        ? L": not a " +
+                              std::to_wstring(report.hostBits ? report.hostBits : kOwnBits) +
+                              L"-bit Windows library"
                         : L"");
         case StartStatus::NoEntryPoint:
             return L"library has no WinHLLAPI entry point: " + report.path;
@@ -119,6 +161,7 @@ std::wstring DescribeStart(const StartReport& report) {
 std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, StartReport& report) {
     report = StartReport{};
     report.path = options.library;
+    report.hostBits = options.hostBits;
     std::unique_ptr<HostProcess> host(new HostProcess);
     host->screenDeadlineMs_ = options.screenDeadlineMs;
     std::string why;
@@ -227,9 +270,15 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     DWORD error = GetLastError();
     if (haveList) DeleteProcThreadAttributeList(list);
     if (!created) {
-        why = (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
-                  ? "the host program is not there"
-                  : "the host program did not start: " + SystemMessage(error);
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+            why = "the host program is not there";
+        } else if (options.hostBits > kOwnBits &&
+                   (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH)) {
+            why = "this Windows runs no " + std::to_string(options.hostBits) + "-bit programs (" +
+                  SystemMessage(error) + ")";
+        } else {
+            why = "the host program did not start: " + SystemMessage(error);
+        }
         return false;
     }
     process_.reset(info.hProcess);
@@ -249,6 +298,41 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     }
     ResumeThread(thread.get());
     return true;
+}
+
+std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptions options,
+                                          std::wstring& failure) {
+    // The file checked is the file loaded: the default is found here, as the host would find it
+    // beside itself, and handed to the host by name.
+    std::wstring path = library.empty() ? hllapi::FindLibrary(L"whllapi.dll") : library;
+    if (path.empty() || !IsFile(path)) {
+        failure = L"library not found: " + (path.empty() ? std::wstring(L"whllapi.dll") : path);
+        return nullptr;
+    }
+    hllapi::ImageHeader header;
+    std::uint32_t error = 0;
+    if (!hllapi::ReadImageHeaderOfFile(path, header, error)) {
+        failure = L"library failed to load: " + path + L" (Windows error " +
+                  std::to_wstring(error) + L"): it cannot be read";
+        return nullptr;
+    }
+    HostChoice choice = ChooseHost(header, kOwnBits);
+    if (choice.bits == 0) {
+        failure = L"library failed to load: " + path + L" " + ToWide(choice.failure);
+        return nullptr;
+    }
+    options.hostExe = HostBesideThisProgram(ToWide(choice.host));
+    if (!IsFile(options.hostExe)) {
+        failure = ToWide(MissingHostText(ToUtf8(path), choice.bits, choice.host,
+                                         ToUtf8(platform::FolderOf(options.hostExe))));
+        return nullptr;
+    }
+    options.library = PathForHost(path, choice.bits);
+    options.hostBits = choice.bits;
+    StartReport report;
+    std::unique_ptr<HostProcess> host = HostProcess::Start(options, report);
+    if (!host) failure = DescribeStart(report);
+    return host;
 }
 
 HostProcess::~HostProcess() {

@@ -30,6 +30,7 @@ struct StartReport {
     std::wstring path;              // the library file tried (or the name, when none was found)
     std::uint32_t systemError = 0;  // the load's Windows error, when it failed
     std::string detail;             // LoadCrashed, LoadTimeout, HostFailed: what happened
+    int hostBits = 0;               // the host's width
 };
 
 struct HostOptions {
@@ -37,6 +38,7 @@ struct HostOptions {
     std::wstring library;                  // an exact file; empty for the host's own search
     std::int32_t startTimeoutMs = 10000;   // for the load
     std::int32_t screenDeadlineMs = 1000;  // for the side copy of the screen after a timeout
+    int hostBits = sizeof(void*) * 8;      // the host program's width, for the words of a failure
 };
 
 class HostProcess final : public script::CallPort {
@@ -82,10 +84,18 @@ class HostProcess final : public script::CallPort {
     bool dead_ = false;
 };
 
-// hllapi-host.exe in the folder of the running program.
-std::wstring HostBesideThisProgram();
+// The host program (hllapi-host.exe unless named) in the folder of the running program.
+std::wstring HostBesideThisProgram(const std::wstring& host = L"hllapi-host.exe");
 
 // One line for a failed start: what was tried and why it did not work.
 std::wstring DescribeStart(const StartReport& report);
+
+// Starts the host of the library's own width from this program's folder, on exactly that file:
+// the file named, or whllapi.dll where the library search finds it (empty library). Null, with
+// failure in one line, when the library is not there, is no x86 or x64 Windows library, its
+// host program is missing, or the host reports that it cannot be used. options' host and
+// library are chosen here.
+std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptions options,
+                                          std::wstring& failure);
 
 }  // namespace runner

@@ -92,7 +92,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     if (broken) return kExitUsage;
 
     std::string failure;
-    std::unique_ptr<script::CallPort> port = system.StartHost(failure);
+    std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
     if (!port) {
         system.Err(std::string(kProgram) + failure + "\n");
         return kExitLibrary;
@@ -104,7 +104,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         // The first script takes the host that proved the library loads; each later one a fresh
         // one.
-        if (i > 0) port = system.StartHost(failure);
+        if (i > 0) port = system.StartHost(options.library, failure);
         if (!port) {
             hostFailed = true;
             system.Err(std::string(kProgram) + scripts[i].fileName + ": " + failure + "\n");
@@ -142,7 +142,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
 int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock& clock,
                      const platform::CodePage& codePage) {
     std::string failure;
-    std::unique_ptr<script::CallPort> port = system.StartHost(failure);
+    std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
     if (!port) {
         system.Err(std::string(kProgram) + failure + "\n");
         return kExitLibrary;
@@ -167,7 +167,7 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
         if (!port) {
             // The last call ended its host: this statement gets a fresh one, as a next script
             // would.
-            port = system.StartHost(failure);
+            port = system.StartHost(options.library, failure);
             if (!port) {
                 system.Err(std::string(kProgram) + failure + "\n");
                 hostFailed = true;

@@ -26,9 +26,11 @@ class RunnerSystem {
     virtual ~RunnerSystem() = default;
     // The file's bytes; false, with error saying why in words, when it cannot be read.
     virtual bool ReadScript(const std::string& name, std::string& bytes, std::string& error) = 0;
-    // A fresh library host; null, with failure in one line naming the file tried, when the
-    // library cannot be used.
-    virtual std::unique_ptr<script::CallPort> StartHost(std::string& failure) = 0;
+    // A fresh host of the library's own width for library (UTF-8: a file, or empty for
+    // whllapi.dll as the console finds it); null, with failure in one line naming the file
+    // tried, when the library cannot be used.
+    virtual std::unique_ptr<script::CallPort> StartHost(const std::string& library,
+                                                        std::string& failure) = 0;
     // The next line of standard input without its line end; false at its end.
     virtual bool ReadInputLine(std::string& line) = 0;
     // Writes text (UTF-8) and flushes it, so each line shows as soon as it is known.

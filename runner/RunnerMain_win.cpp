@@ -110,10 +110,13 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
         return true;
     }
 
-    std::unique_ptr<script::CallPort> StartHost(std::string& failure) override {
-        runner::StartReport report;
-        std::unique_ptr<runner::HostProcess> host = runner::HostProcess::Start(host_, report);
-        if (!host) failure = Utf8(runner::DescribeStart(report));
+    std::unique_ptr<script::CallPort> StartHost(const std::string& library,
+                                                std::string& failure) override {
+        // Each library gets the host of its own width, read from its header at every start.
+        std::wstring why;
+        std::unique_ptr<runner::HostProcess> host =
+            runner::StartHostFor(library.empty() ? L"" : FullPath(Wide(library)), host_, why);
+        if (!host) failure = Utf8(why);
         return host;
     }
 
@@ -214,8 +217,6 @@ int Run(int argc, wchar_t** argv) {
     }
 
     runner::HostOptions host;
-    host.hostExe = runner::HostBesideThisProgram();
-    if (!options.library.empty()) host.library = FullPath(Wide(options.library));
     host.startTimeoutMs = options.timeoutMs;
     host.screenDeadlineMs = 1000;
     Win32RunnerSystem system(host);

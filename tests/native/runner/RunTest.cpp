@@ -96,6 +96,7 @@ class FakeSystem final : public runner::RunnerSystem {
     std::map<std::string, std::string> written;
     std::vector<Logged> calls;
     int starts = 0;
+    std::vector<std::string> libraries;  // the library each start was for
     std::string out, err;
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
@@ -107,8 +108,10 @@ class FakeSystem final : public runner::RunnerSystem {
         bytes = found->second;
         return true;
     }
-    std::unique_ptr<script::CallPort> StartHost(std::string& failure) override {
+    std::unique_ptr<script::CallPort> StartHost(const std::string& library,
+                                                std::string& failure) override {
         ++starts;
+        libraries.push_back(library);
         bool fails = !startFails.empty() && startFails.front();
         if (!startFails.empty()) startFails.pop_front();
         if (fails) {
@@ -237,6 +240,22 @@ TEST_F(Run, EachScriptRunsInAFreshHostAndACrashSkipsOnlyTheRestOfItsOwn) {
     EXPECT_TRUE(HasLineStarting(system.out, "hang.hls:1: TIMEOUT")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.out, "hang.hls:2: skip")) << system.out;
     EXPECT_EQ(Summary(), "7 passed, 2 failed, 3 skipped");
+}
+
+TEST_F(Run, EveryHostIsStartedForTheLibraryOfTheOptions) {
+    // The host's width follows the library, so each start names the library it is for.
+    system.files["crash.hls"] = "connect A -> rc 0\ncall 900\n";
+    system.files["a.hls"] = kGood;
+    for (std::string library : {std::string(), std::string("emulator\\whllapi.dll")}) {
+        SCOPED_TRACE(library);
+        system.libraries.clear();
+        options.library = library;
+        RunScripts({"crash.hls", "a.hls"});
+        EXPECT_EQ(system.libraries, (std::vector<std::string>{library, library}));
+        system.libraries.clear();
+        RunInput({"connect A", "call 900", "copyps"});
+        EXPECT_EQ(system.libraries, (std::vector<std::string>{library, library}));
+    }
 }
 
 TEST_F(Run, AHostThatCannotBeStartedForALaterScriptSkipsItAndExitsThree) {

@@ -66,6 +66,7 @@ private:
 class FakeLoader final : public hllapi::LibraryLoader {
 public:
     std::vector<hllapi::CallFailure> failures;  // consumed front to back, one per Load
+    int failureBits = 0;                         // the library width each failure reports
     int loads = 0;
     std::vector<SeenCall> seen;
     FakeEntryPoint::Behaviour behaviour;
@@ -75,6 +76,7 @@ public:
         hllapi::LoadResult result;
         if (!failures.empty()) {
             result.failure = failures.front();
+            result.libraryBits = failureBits;
             failures.erase(failures.begin());
             return result;
         }

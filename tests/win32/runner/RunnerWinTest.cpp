@@ -198,11 +198,12 @@ TEST(RunnerLibrary, EachKindOfLoadFailureExitsThreeNamingTheFile) {
         EXPECT_NE(run.err.find(Narrow(Fixture(c.fixture))), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
-    // Windows tells a file that is not a library from one of the other width by the same error.
+    // Windows tells a file that is not a library from one of the other width by the same error;
+    // the runner reads the header before any host loads it, and says which it is.
     auto notALibrary =
         RunProgram(RunnerExe(), {L"--library", Fixture(L"notadll"), L"s.hls"}, folder);
-    std::string width = sizeof(void*) == 8 ? "64" : "32";
-    EXPECT_NE(notALibrary.err.find("(Windows error 193): not a " + width + "-bit Windows library"),
+    EXPECT_NE(notALibrary.err.find(Narrow(Fixture(L"notadll")) +
+                                   " is not a Windows library (it has no program header)"),
               std::string::npos)
         << notALibrary.err;
 }
