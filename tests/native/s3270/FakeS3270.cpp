@@ -1,8 +1,10 @@
 // The fake s3270's screen and action interpreter.
 #include "tests/native/s3270/FakeS3270.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "emulators/s3270/Utf8.h"
 
@@ -178,10 +180,18 @@ std::string FakeS3270::Script(std::string_view action) {
         return Ok({"IBM-3279-" + std::to_string(Model()) + "-E"});
     }
     if (Takes(action, "Wait", &arg)) {
-        // Wait(seconds,condition): this fake never takes the time, it only says how it ends.
+        // Wait(seconds,condition) takes its time only when nothing it waits for comes.
         std::size_t comma = arg.find(',');
         std::string_view condition = comma == std::string_view::npos ? arg : arg.substr(comma + 1);
-        if (condition == "Seconds") return Ok();
+        const double seconds =
+            comma == std::string_view::npos ? 0.0 : std::atof(std::string(arg.substr(0, comma)).c_str());
+        auto takeTime = [&] {
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        };
+        if (condition == "Seconds") {
+            takeTime();
+            return Ok();
+        }
         if (condition != "Output" && condition != "Unlock") {
             return Error({"Wait(): Parameter must be inputfield, nvtmode, 3270mode, output, "
                           "seconds, disconnect or unlock"});
@@ -194,6 +204,7 @@ std::string FakeS3270::Script(std::string_view action) {
             pendingHostWrite.reset();
             return Ok();
         }
+        takeTime();
         return Error({"Wait(): Timed out"});
     }
     if (action == "Query(ConnectionState)") {
