@@ -17,6 +17,24 @@ bool ReadTimeout(const std::string& text, std::int32_t& value) {
     return true;
 }
 
+// The modes that change what a run is: each one's own arguments, and which go together.
+template <class Fail>
+void CheckModes(const Options& options, Fail& fail) {
+    const bool comparing = !options.compare.empty();
+    if (options.markdown && !options.conformance) fail("--markdown goes with --conformance");
+    if (options.conformance && comparing) {
+        fail("--conformance and --compare do not go together: compare with the suite as a script");
+    }
+    if (options.emitCpp && (options.conformance || comparing)) {
+        fail("--emit cpp goes with neither --conformance nor --compare");
+    }
+    if (options.conformance && (options.standardInput || options.scripts.size() > 1)) {
+        fail("--conformance takes at most one suite file (none: the suite beside the runner)");
+    }
+    if (comparing && options.standardInput) fail("--compare takes script files, not '-'");
+    if (comparing && !options.junit.empty()) fail("--junit does not go with --compare");
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
@@ -89,6 +107,18 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                 if (text != "cpp") fail("--emit takes cpp, not '" + text + "'");
                 options.emitCpp = true;
             }
+        } else if (name == "--conformance") {
+            noValue();
+            options.conformance = true;
+        } else if (name == "--markdown") {
+            noValue();
+            options.markdown = true;
+        } else if (name == "--compare") {
+            std::string text;
+            if (value(text)) {
+                if (text.empty()) fail("--compare needs a file name");
+                options.compare = text;
+            }
         } else if (name == "--timeout") {
             std::string text;
             if (value(text) && !ReadTimeout(text, options.timeoutMs)) {
@@ -107,7 +137,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     if (error.empty() && options.standardInput && !options.scripts.empty()) {
         fail("'-' reads statements from standard input and takes no script files besides");
     }
-    if (error.empty() && !options.standardInput && options.scripts.empty()) {
+    if (error.empty()) CheckModes(options, fail);
+    if (error.empty() && !options.standardInput && options.scripts.empty() &&
+        !options.conformance) {
         fail("no script given");
     }
     if (error.empty() && options.emitCpp &&
@@ -126,6 +158,8 @@ std::string UsageText() {
     return "usage: hllapi-run [options] SCRIPT...   run call scripts, each in a fresh library "
            "host\n"
            "       hllapi-run [options] -           read statements from standard input\n"
+           "       hllapi-run [options] --conformance [SUITE]   check the library\n"
+           "       hllapi-run [options] --compare OTHER SCRIPT...  compare two libraries\n"
            "\n"
            "options:\n"
            "  --library PATH   the emulator library (default: whllapi.dll, found as the console\n"
@@ -135,9 +169,16 @@ std::string UsageText() {
            "  --quiet          print failures and the summary only\n"
            "  --show-screen    print the screen under every line that copied it\n"
            "  --emit cpp       print the script as a standalone C++ program; nothing is called\n"
+           "  --conformance    run the conformance suite (the one script given, or else\n"
+           "                   conformance.hls beside this program) and print a table of its\n"
+           "                   checks and the share that passed\n"
+           "  --markdown       with --conformance: print the table as Markdown\n"
+           "  --compare OTHER  run each script on the library and on OTHER side by side and\n"
+           "                   print every line where their results differ\n"
            "  --help           print this text\n"
            "\n"
-           "exit status: 0 every line passed; 1 a line failed, crashed, timed out or was skipped;\n"
+           "exit status: 0 every line passed (every check, the libraries agreed); 1 a line\n"
+           "failed, crashed, timed out or was skipped (a check failed, the libraries differed);\n"
            "2 a usage or script error (nothing was called); 3 the library could not be used\n";
 }
 

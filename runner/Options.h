@@ -20,6 +20,10 @@ struct Options {
     bool help = false;
     bool standardInput = false;  // "-": statements from standard input, answered one by one
     bool emitCpp = false;        // --emit cpp: print the script as a C++ program, call nothing
+    // --conformance: the suite, the one script given or the one beside the runner, as a table.
+    bool conformance = false;
+    bool markdown = false;  // --markdown: that table as Markdown, for a README
+    std::string compare;    // --compare PATH: the other library, UTF-8; empty: no comparison
     std::vector<std::string> scripts;  // UTF-8 file names, in the order given
 };
 

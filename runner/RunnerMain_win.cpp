@@ -8,7 +8,10 @@
 
 #include "hllapi/Win32Binding_win.h"
 #include "platform/CodePage_win.h"
+#include "platform/ModulePath_win.h"
 #include "platform/UniqueHandle_win.h"
+#include "runner/Compare.h"
+#include "runner/Conformance.h"
 #include "runner/HostProcess_win.h"
 #include "runner/Options.h"
 #include "runner/Run.h"
@@ -223,6 +226,12 @@ int Run(int argc, wchar_t** argv) {
     runner::SteadyClock clock;
     platform::Win32CodePage codePage;
     if (options.emitCpp) return runner::EmitProgram(options, system, codePage);
+    if (options.conformance) {
+        const std::wstring suite = platform::FolderOf(platform::ModulePath()) + L"\\" +
+                                   Wide(runner::kSuiteFileName);
+        return runner::RunConformance(options, Utf8(suite), system, clock, codePage);
+    }
+    if (!options.compare.empty()) return runner::RunCompare(options, system, clock, codePage);
     return options.standardInput ? runner::RunStandardInput(options, system, clock, codePage)
                                  : runner::RunScripts(options, system, clock, codePage);
 }

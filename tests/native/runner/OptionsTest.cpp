@@ -52,6 +52,25 @@ TEST(Options, StandardInputAndTheEndOfOptions) {
     EXPECT_EQ(ended.options->scripts, (std::vector<std::string>{"--quiet", "-"}));
 }
 
+TEST(Options, ConformanceAndCompare) {
+    auto builtIn = ParseOptions({"--conformance", "--markdown", "--library", "x.dll"});
+    ASSERT_TRUE(builtIn.options) << builtIn.error;
+    EXPECT_TRUE(builtIn.options->conformance);
+    EXPECT_TRUE(builtIn.options->markdown);
+    EXPECT_TRUE(builtIn.options->scripts.empty());
+
+    auto ownSuite = ParseOptions({"--conformance", "mine.hls", "--quiet", "--junit=c.xml"});
+    ASSERT_TRUE(ownSuite.options) << ownSuite.error;
+    EXPECT_EQ(ownSuite.options->scripts, (std::vector<std::string>{"mine.hls"}));
+
+    auto compare = ParseOptions({"--compare", "C:\\new\\whllapi.dll", "a.hls", "b.hls"});
+    ASSERT_TRUE(compare.options) << compare.error;
+    EXPECT_EQ(compare.options->compare, "C:\\new\\whllapi.dll");
+    EXPECT_FALSE(compare.options->conformance);
+    EXPECT_EQ(compare.options->scripts, (std::vector<std::string>{"a.hls", "b.hls"}));
+    EXPECT_EQ(ParseOptions({"--compare=o.dll", "a"}).options->compare, "o.dll");
+}
+
 TEST(Options, ALaterValueReplacesAnEarlierOne) {
     auto parsed = ParseOptions({"--timeout", "100", "--timeout", "200", "s"});
     ASSERT_TRUE(parsed.options);
@@ -91,6 +110,17 @@ TEST(Options, EachMistakeIsOneLineNamingIt) {
         {{"--timeout", "99999999999999999999", "a"}, "not '99999999999999999999'"},
         {{"--quiet=yes", "a"}, "--quiet takes no value"},
         {{"-", "a.hls"}, "'-' reads statements from standard input"},
+        {{"--markdown", "a.hls"}, "--markdown goes with --conformance"},
+        {{"--conformance", "a.hls", "b.hls"}, "--conformance takes at most one suite file"},
+        {{"--conformance", "-"}, "--conformance takes at most one suite file"},
+        {{"--conformance=yes"}, "--conformance takes no value"},
+        {{"--conformance", "--compare", "o.dll", "a"}, "--conformance and --compare do not go"},
+        {{"--compare"}, "--compare needs a value"},
+        {{"--compare=", "a"}, "--compare needs a file name"},
+        {{"--compare", "o.dll"}, "no script given"},
+        {{"--compare", "o.dll", "-"}, "--compare takes script files, not '-'"},
+        {{"--compare", "o.dll", "--junit", "j.xml", "a"}, "--junit does not go with --compare"},
+        {{"--emit", "cpp", "--conformance"}, "--emit cpp goes with neither"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

@@ -1,0 +1,159 @@
+// hllapi-run --conformance and --compare from outside, as a user runs them: the suite beside the
+// runner passes whole on the simulated session and as a plain script, fails the library that
+// answers 0 to everything naming its checks, and --compare of the simulated session with the one
+// that shows nulls as blanks finds that difference and no other.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/win32/runner/RunnerProcess_win.h"
+#include "tests/win32/support/Fixtures_win.h"
+
+using runner_test::FreshFolder;
+using runner_test::Lines;
+using runner_test::ReadTextFile;
+using runner_test::RunProgram;
+using runner_test::WriteTextFile;
+using testing_support::BinFolder;
+using testing_support::FixtureFolder;
+
+namespace {
+
+std::wstring RunnerExe() {
+    return BinFolder() + L"\\hllapi-run.exe";
+}
+std::wstring Fixture(const std::wstring& name) {
+    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
+}
+
+// The names of the suite's checks, from its `# check:` lines.
+std::vector<std::string> CheckNames() {
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(ReadTextFile(BinFolder() + L"\\conformance.hls"))) {
+        if (line.rfind("# check: ", 0) == 0) names.push_back(line.substr(9));
+    }
+    return names;
+}
+
+// The table row of a check: its name, two blanks, the rest.
+std::string RowOf(const std::string& out, const std::string& check) {
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind(check + "  ", 0) == 0) return line;
+    }
+    return {};
+}
+
+std::string LastLine(const std::string& out) {
+    std::vector<std::string> lines = Lines(out);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+TEST(Conformance, TheSuitePassesWholeOnTheSimulatedSession) {
+    const std::vector<std::string> checks = CheckNames();
+    ASSERT_GT(checks.size(), 50u);
+    auto run = RunProgram(RunnerExe(), {L"--conformance"}, BinFolder());
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    const std::string count = std::to_string(checks.size());
+    EXPECT_EQ(LastLine(run.out), count + " of " + count + " checks passed (100%)") << run.out;
+    for (const std::string& check : checks) {
+        EXPECT_TRUE(EndsWith(RowOf(run.out, check), "  ok")) << check << "\n" << run.out;
+    }
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(Conformance, TheSuiteRunsAsAPlainScriptToo) {
+    auto run = RunProgram(RunnerExe(), {L"--quiet", L"conformance.hls"}, BinFolder());
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1u) << run.out;
+    EXPECT_TRUE(EndsWith(lines[0], " passed, 0 failed")) << run.out;
+}
+
+TEST(Conformance, ALibraryThatAnswersZeroToEverythingFailsNamingTheFailingChecks) {
+    auto run = RunProgram(RunnerExe(), {L"--library", Fixture(L"answerszero"), L"--conformance"},
+                          BinFolder());
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    for (const char* check :
+         {"Disconnect without a connection gives 1", "Query Cursor without a connection gives 1",
+          "Set Cursor then Query Cursor gives the same position",
+          "Copy String then Copy PS on a cleared screen",
+          "Search PS for a string that is not on the screen gives 24 and "
+          "length 0",
+          "Query Sessions lists session A as a host session"}) {
+        EXPECT_TRUE(EndsWith(RowOf(run.out, check), "  FAIL")) << check << "\n" << run.out;
+    }
+    EXPECT_NE(RowOf(run.out, "Set Cursor then Query Cursor gives the same position")
+                  .find("rc 0 length 0"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(LastLine(run.out).find(" checks passed ("), std::string::npos) << run.out;
+    EXPECT_EQ(LastLine(run.out).find("(100%)"), std::string::npos) << run.out;
+}
+
+TEST(Conformance, MarkdownGivesOneTableRowPerCheck) {
+    auto run = RunProgram(RunnerExe(), {L"--conformance", L"--markdown"}, BinFolder());
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> checks = CheckNames();
+    ASSERT_EQ(lines.size(), checks.size() + 4) << run.out;
+    EXPECT_EQ(lines[0], "| check | expected | got | verdict |");
+    EXPECT_EQ(lines[1], "|---|---|---|---|");
+    EXPECT_EQ(lines[2], "| Disconnect without a connection gives 1 | `rc 1` | `rc 1` | ok |");
+    EXPECT_EQ(lines[lines.size() - 2], "");
+    EXPECT_TRUE(EndsWith(lines.back(), " checks passed (100%).")) << run.out;
+}
+
+constexpr const char* kSession =
+    "connect A                -> rc 0\n"
+    "querycursor              -> rc 0 length 656\n"
+    "copystring \"abc\" at 656 -> rc 0\n"
+    "copyps                   -> rc 0 at 656 \"abc\"\n"
+    "search \"abc\"             -> rc 0 length 656\n"
+    "disconnect               -> rc 0\n";
+
+TEST(Compare, TheSimulatedSessionAgreesWithItself) {
+    std::wstring folder = FreshFolder(L"compare-same");
+    WriteTextFile(folder + L"\\s.hls", kSession);
+    auto run =
+        RunProgram(RunnerExe(), {L"--compare", BinFolder() + L"\\whllapi.dll", L"s.hls"}, folder);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(LastLine(run.out), "6 agree, 0 differ") << run.out;
+}
+
+TEST(Compare, ALibraryThatDiffersInOneFunctionDiffersAtThatLineAlone) {
+    std::wstring folder = FreshFolder(L"compare-blanks");
+    WriteTextFile(folder + L"\\s.hls", kSession);
+    auto run = RunProgram(RunnerExe(), {L"--compare", Fixture(L"blanknulls"), L"s.hls"}, folder);
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    std::vector<std::string> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0].rfind("compare: whllapi.dll (as the console finds it) against ", 0), 0u)
+        << run.out;
+    // Only the data differs: the first null of the screen against the blank in its place.
+    EXPECT_EQ(lines[1].rfind("s.hls:4: DIFFER  copyps -> rc 0 at 656 \"abc\"  data from byte ", 0),
+              0u)
+        << run.out;
+    EXPECT_NE(lines[1].find(": \"\\0"), std::string::npos) << run.out;
+    EXPECT_NE(lines[1].find(" against \" "), std::string::npos) << run.out;
+    EXPECT_EQ(lines[1].find("rc 0 against"), std::string::npos) << run.out;
+    EXPECT_EQ(lines[2], "5 agree, 1 differs");
+}
+
+TEST(Compare, AnOtherLibraryThatCannotBeUsedExitsThree) {
+    std::wstring folder = FreshFolder(L"compare-missing");
+    WriteTextFile(folder + L"\\s.hls", kSession);
+    auto run = RunProgram(RunnerExe(), {L"--compare", folder + L"\\missing\\whllapi.dll", L"s.hls"},
+                          folder);
+    EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
+    EXPECT_NE(run.err.find("missing"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+}  // namespace
