@@ -58,6 +58,26 @@ function(hc_defaults target)
   endif()
 endfunction()
 
+# The include root of a target: a folder of its own under build/include in which its room (the
+# folder of the CMakeLists.txt that makes it) appears at its place in the tree, as a link. So
+# `#include "hllapi/Binding.h"` compiles only where hc_hllapi is linked, and a target that uses a
+# room without declaring it fails to build. A host that cannot make links (Windows without the
+# right to) falls back to the whole tree as include root: the Linux build still checks.
+function(hc_room target scope)
+  file(RELATIVE_PATH room ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  set(link ${root}/${room})
+  if(NOT IS_SYMLINK ${link})
+    get_filename_component(parent ${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} RESULT failed SYMBOLIC)
+    if(failed)
+      set(root ${PROJECT_SOURCE_DIR})
+    endif()
+  endif()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # A portable core library: hc_core_library(name SOURCES ... LIBS ...).
 function(hc_core_library name)
   cmake_parse_arguments(A "" "" "SOURCES;WIN32_SOURCES;LIBS;WIN32_LIBS" ${ARGN})
@@ -66,7 +86,7 @@ function(hc_core_library name)
     list(APPEND sources ${A_WIN32_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  hc_room(${name} PUBLIC)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(HC_WIN32)
     target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS})
@@ -74,14 +94,16 @@ function(hc_core_library name)
   hc_defaults(${name})
 endfunction()
 
-# A native test executable, one ctest entry per test case.
+# A native test executable, one ctest entry per test case; every one has the shared fakes.
 function(hc_native_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(HC_WIN32)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main)
+  hc_room(${name} PRIVATE)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} hc_native_test_support GTest::gmock
+                                        GTest::gtest_main)
   hc_defaults(${name})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
@@ -99,6 +121,7 @@ function(hc_win32_test name)
     set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
+  hc_room(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main user32 gdi32)
   hc_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
@@ -145,7 +168,7 @@ function(hc_whllapi_dll target)
   hc_def_for_width("${A_DEF}" def)
   add_library(${target} SHARED ${A_SOURCES} ${def})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  hc_room(${target} PRIVATE)
   hc_defaults(${target})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME whllapi
     RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR} LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIR}
