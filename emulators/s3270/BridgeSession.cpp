@@ -126,8 +126,8 @@ std::string Bridge::Oia(const Status& status) const {
         std::string digits = std::to_string(n);
         return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
     };
-    image.replace(73, 7, threeDigits(status.cursorRow + 1) + "/" +
-                             threeDigits(status.cursorColumn + 1));
+    image.replace(73, 7,
+                  threeDigits(status.cursorRow + 1) + "/" + threeDigits(status.cursorColumn + 1));
     oia.replace(1, image.size(), image);
     // Group indicators, bit 0 the high bit: the LU-LU session owns the screen and the
     // subsystem is ready; alphanumeric input; input inhibited by a wrong place or system wait.
@@ -176,8 +176,7 @@ std::int32_t Bridge::Pause(std::int32_t halfSeconds) {
         if (now >= end) return rc::kOk;
         const milliseconds budget = WaitBudget();
         if (budget.count() == 0) return rc::kSystemError;
-        const milliseconds left =
-            std::chrono::ceil<milliseconds>(end - now);
+        const milliseconds left = std::chrono::ceil<milliseconds>(end - now);
         ActionResult r = Run(WaitAction(std::min(left, budget), "Output"));
         if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
     }

@@ -15,24 +15,39 @@ bool Separator(char c) {
     return c == ' ' || c == ',';
 }
 
-// Sets one option word (upper case); false when it is none.
-bool Set(const std::string& word, SessionParameters& p) {
-    using Wait = SessionParameters::Wait;
-    if (word == "STRLEN") p.endOfText = false;
-    else if (word == "STREOT") p.endOfText = true;
-    else if (word == "SRCHALL") p.searchFrom = false;
-    else if (word == "SRCHFROM") p.searchFrom = true;
-    else if (word == "SRCHFRWD") p.searchBackward = false;
-    else if (word == "SRCHBKWD") p.searchBackward = true;
-    else if (word == "NOATTRB") p.attributes = false;
-    else if (word == "ATTRB") p.attributes = true;
-    else if (word == "TWAIT") p.wait = Wait::Timed;
-    else if (word == "LWAIT") p.wait = Wait::Long;
-    else if (word == "NWAIT" || word == "NOWAIT") p.wait = Wait::None;
-    else if (word == "FPAUSE") p.interruptiblePause = false;
-    else if (word == "IPAUSE") p.interruptiblePause = true;
-    else return false;
-    return true;
+using Wait = SessionParameters::Wait;
+
+// Each option word (upper case) and what it sets.
+struct Option {
+    std::string_view word;
+    void (*set)(SessionParameters&);
+};
+constexpr Option kOptions[] = {
+    {"STRLEN", [](SessionParameters& p) { p.endOfText = false; }},
+    {"STREOT", [](SessionParameters& p) { p.endOfText = true; }},
+    {"SRCHALL", [](SessionParameters& p) { p.searchFrom = false; }},
+    {"SRCHFROM", [](SessionParameters& p) { p.searchFrom = true; }},
+    {"SRCHFRWD", [](SessionParameters& p) { p.searchBackward = false; }},
+    {"SRCHBKWD", [](SessionParameters& p) { p.searchBackward = true; }},
+    {"NOATTRB", [](SessionParameters& p) { p.attributes = false; }},
+    {"ATTRB", [](SessionParameters& p) { p.attributes = true; }},
+    {"TWAIT", [](SessionParameters& p) { p.wait = Wait::Timed; }},
+    {"LWAIT", [](SessionParameters& p) { p.wait = Wait::Long; }},
+    {"NWAIT", [](SessionParameters& p) { p.wait = Wait::None; }},
+    {"NOWAIT", [](SessionParameters& p) { p.wait = Wait::None; }},
+    {"FPAUSE", [](SessionParameters& p) { p.interruptiblePause = false; }},
+    {"IPAUSE", [](SessionParameters& p) { p.interruptiblePause = true; }},
+};
+
+// Sets one option word; false when it is none.
+bool Set(std::string_view word, SessionParameters& parameters) {
+    for (const Option& option : kOptions) {
+        if (option.word == word) {
+            option.set(parameters);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace

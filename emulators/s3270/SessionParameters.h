@@ -19,7 +19,7 @@ struct SessionParameters {
 };
 
 struct ParameterCount {
-    int valid = 0;          // options that were understood and set
+    int valid = 0;  // options that were understood and set
     bool anyInvalid = false;
 };
 

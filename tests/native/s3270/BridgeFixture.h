@@ -24,7 +24,7 @@ struct Outcome {
 };
 
 class S3270Bridge : public ::testing::Test {
-protected:
+  protected:
     S3270Bridge() : transport(model), bridge(transport, codePage, [this] { return settings; }) {
         settings.valid = true;
         settings.address = {"127.0.0.1", 4000};

@@ -43,7 +43,7 @@ double WaitSeconds(const std::string& action) {
 }
 
 class S3270BridgeFunctions : public S3270Bridge {
-protected:
+  protected:
     std::int32_t SetParameters(const std::string& options) {
         return Call(fn::kSetSessionParameters, options, static_cast<std::int32_t>(options.size()))
             .code;
@@ -87,8 +87,8 @@ TEST_F(S3270BridgeFunctions, CopyPsToStringCopiesFromThePositionAsCopyPsShowsIt)
     for (const auto& c : cases) {
         // Four bytes more than the length: none of them may change.
         const std::size_t size = static_cast<std::size_t>(std::max(c.length, 2)) + 4;
-        Outcome o = Call(fn::kCopyPresentationSpaceToString, std::string(size, '#'), c.length,
-                         c.position);
+        Outcome o =
+            Call(fn::kCopyPresentationSpaceToString, std::string(size, '#'), c.length, c.position);
         EXPECT_EQ(o.code, c.code) << c.what;
         EXPECT_EQ(o.data.substr(0, c.copied.size()), c.copied) << c.what;
         EXPECT_EQ(o.data.substr(size - 4), "####") << c.what;
@@ -120,9 +120,15 @@ TEST_F(S3270BridgeFunctions, QueryFieldAttributeGivesTheByteOfTheFieldHoldingThe
         std::int32_t code;
         std::int32_t attribute;
     } cases[] = {
-        {1, rc::kOk, 0xE8},         {kTitle, rc::kOk, 0xE8},   {161, rc::kOk, 0xE0},
-        {kCafe, rc::kOk, 0xE0},     {1859, rc::kOk, 0xC1},     {kInput, rc::kOk, 0xC1},
-        {1919, rc::kOk, 0xC1},      {kLast, rc::kOk, 0xE0},    {0, rc::kInvalidPosition, -1},
+        {1, rc::kOk, 0xE8},
+        {kTitle, rc::kOk, 0xE8},
+        {161, rc::kOk, 0xE0},
+        {kCafe, rc::kOk, 0xE0},
+        {1859, rc::kOk, 0xC1},
+        {kInput, rc::kOk, 0xC1},
+        {1919, rc::kOk, 0xC1},
+        {kLast, rc::kOk, 0xE0},
+        {0, rc::kInvalidPosition, -1},
         {kLast + 1, rc::kInvalidPosition, -1},
     };
     Connect();
@@ -305,9 +311,9 @@ TEST_F(S3270BridgeFunctions, TheFieldFunctionsOnAnUnformattedScreen) {
         std::string data;
         std::int32_t length;
     } cases[] = {
-        {fn::kQueryFieldAttribute, "", 7},      {fn::kSearchField, "First", 5},
-        {fn::kFindFieldPosition, "T ", 2},      {fn::kFindFieldLength, "N ", 2},
-        {fn::kCopyStringToField, "abc", 3},     {fn::kCopyFieldToString, "########", 8},
+        {fn::kQueryFieldAttribute, "", 7},  {fn::kSearchField, "First", 5},
+        {fn::kFindFieldPosition, "T ", 2},  {fn::kFindFieldLength, "N ", 2},
+        {fn::kCopyStringToField, "abc", 3}, {fn::kCopyFieldToString, "########", 8},
     };
     for (const auto& c : cases) {
         Outcome o = Call(c.function, c.data, c.length, 5);
@@ -366,12 +372,19 @@ TEST_F(S3270BridgeFunctions, SetSessionParametersSetsTheValidOnes) {
         std::int32_t lengthAfter;
         SessionParameters parameters;
     } cases[] = {
-        {"end of text with its character", "STREOT,EOT=#", 12, rc::kOk, 12,
-         with([](auto& p) { p.endOfText = true; p.eot = '#'; })},
-        {"in any case, blanks between", "srchfrom  SrchBkwd", 18, rc::kOk, 18,
-         with([](auto& p) { p.searchFrom = true; p.searchBackward = true; })},
-        {"blanks and commas", "ATTRB, LWAIT ,IPAUSE", 20, rc::kOk, 20,
-         with([](auto& p) { p.attributes = true; p.wait = Wait::Long; p.interruptiblePause = true; })},
+        {"end of text with its character", "STREOT,EOT=#", 12, rc::kOk, 12, with([](auto& p) {
+             p.endOfText = true;
+             p.eot = '#';
+         })},
+        {"in any case, blanks between", "srchfrom  SrchBkwd", 18, rc::kOk, 18, with([](auto& p) {
+             p.searchFrom = true;
+             p.searchBackward = true;
+         })},
+        {"blanks and commas", "ATTRB, LWAIT ,IPAUSE", 20, rc::kOk, 20, with([](auto& p) {
+             p.attributes = true;
+             p.wait = Wait::Long;
+             p.interruptiblePause = true;
+         })},
         {"NOWAIT", "NOWAIT", 6, rc::kOk, 6, with([](auto& p) { p.wait = Wait::None; })},
         {"NWAIT, later ones win", "NWAIT TWAIT NWAIT", 17, rc::kOk, 17,
          with([](auto& p) { p.wait = Wait::None; })},
@@ -380,7 +393,10 @@ TEST_F(S3270BridgeFunctions, SetSessionParametersSetsTheValidOnes) {
         {"an EOT of two characters", "EOT=##", 6, rc::kParameterError, 0, {}},
         {"EOT without a character", "STRLEN,EOT=", 11, rc::kParameterError, 1, {}},
         {"one unknown among valid ones", "SRCHFROM BOGUS SRCHBKWD", 23, rc::kParameterError, 2,
-         with([](auto& p) { p.searchFrom = true; p.searchBackward = true; })},
+         with([](auto& p) {
+             p.searchFrom = true;
+             p.searchBackward = true;
+         })},
         {"only separators", ",, ,", 4, rc::kParameterError, 0, {}},
         {"length 0", "ATTRB", 0, rc::kParameterError, 0, {}},
         {"only the length counts", "ATTRBXYZ", 5, rc::kOk, 5,
@@ -422,8 +438,8 @@ TEST_F(S3270BridgeFunctions, StreotEndsStringsAtTheEotCharacter) {
         ASSERT_EQ(SetParameters("STREOT,EOT=#"), rc::kOk);
         // The length is not used: 0 here, and the buffer is exactly the string's bytes.
         EXPECT_EQ(Call(c.function, c.data, 0, c.position).code, c.code) << c.what;
-        EXPECT_EQ(Screen(1859, 3), c.code == rc::kOk ? std::wstring(L"ab") + L'\0'
-                                                     : std::wstring(3, L'\0'))
+        EXPECT_EQ(Screen(1859, 3),
+                  c.code == rc::kOk ? std::wstring(L"ab") + L'\0' : std::wstring(3, L'\0'))
             << c.what;
     }
     Fresh();
@@ -439,9 +455,9 @@ TEST_F(S3270BridgeFunctions, StreotEndsStringsAtTheEotCharacter) {
 TEST_F(S3270BridgeFunctions, WaitWaitsForTheHostWithinTheTimeout) {
     struct Case {
         const char* what;
-        const char* keys;     // pressed before the Wait
+        const char* keys;  // pressed before the Wait
         const char* options;
-        bool hostAnswers;     // the host answers while s3270 waits
+        bool hostAnswers;  // the host answers while s3270 waits
         std::int32_t code;
         bool waitsOnS3270;
     } cases[] = {
@@ -549,12 +565,23 @@ TEST_F(S3270BridgeFunctions, HostNotificationReportsEachUpdateOnce) {
         ASSERT_EQ(Call(fn::kStartHostNotification, c.mode, 2).code, rc::kOk) << c.mode;
         for (const Step& step : c.steps) {
             switch (step.action) {
-                case 1: model.Receive({1841, L"Answered"}); break;
-                case 2: Call(fn::kSendKey, "@E", 2); break;
-                case 3: Call(fn::kCopyStringToPresentationSpace, "abc", 3, kInput); break;
-                case 4: Call(fn::kSendKey, "@0@Ux", 5); break;
-                case 5: Call(fn::kSendKey, "@R", 2); break;
-                default: break;
+                case 1:
+                    model.Receive({1841, L"Answered"});
+                    break;
+                case 2:
+                    Call(fn::kSendKey, "@E", 2);
+                    break;
+                case 3:
+                    Call(fn::kCopyStringToPresentationSpace, "abc", 3, kInput);
+                    break;
+                case 4:
+                    Call(fn::kSendKey, "@0@Ux", 5);
+                    break;
+                case 5:
+                    Call(fn::kSendKey, "@R", 2);
+                    break;
+                default:
+                    break;
             }
             EXPECT_EQ(Call(fn::kQueryHostUpdate, "A", 1).code, step.code)
                 << c.mode << ": " << step.what;
@@ -674,10 +701,11 @@ TEST_F(S3270BridgeFunctions, ConvertNamesTheSessionAndTheDirection) {
         std::int32_t code;
         std::int32_t lengthAfter;
     } cases[] = {
-        {"AP", 0, 1, 1, 1},     {"AP", 0, 81, 1, 2},   {"AP", 0, 1919, 79, 24},
-        {"AP", 9, 0, 0, 0},     {"AR", 2, 1, 81, 2},   {"AR", 0, 1, 0, 0},
-        {"AR", 3, 0, 0, 3},     {"BP", 0, 1, rc::kInvalidSessionId, 0},
-        {" P", 0, 1, 1, 1},     {"AX", 0, 1, rc::kInvalidConversion, 0},
+        {"AP", 0, 1, 1, 1},      {"AP", 0, 81, 1, 2},
+        {"AP", 0, 1919, 79, 24}, {"AP", 9, 0, 0, 0},
+        {"AR", 2, 1, 81, 2},     {"AR", 0, 1, 0, 0},
+        {"AR", 3, 0, 0, 3},      {"BP", 0, 1, rc::kInvalidSessionId, 0},
+        {" P", 0, 1, 1, 1},      {"AX", 0, 1, rc::kInvalidConversion, 0},
     };
     Connect();
     for (const auto& c : cases) {

@@ -183,8 +183,9 @@ std::string FakeS3270::Script(std::string_view action) {
         // Wait(seconds,condition) takes its time only when nothing it waits for comes.
         std::size_t comma = arg.find(',');
         std::string_view condition = comma == std::string_view::npos ? arg : arg.substr(comma + 1);
-        const double seconds =
-            comma == std::string_view::npos ? 0.0 : std::atof(std::string(arg.substr(0, comma)).c_str());
+        const double seconds = comma == std::string_view::npos
+                                   ? 0.0
+                                   : std::atof(std::string(arg.substr(0, comma)).c_str());
         auto takeTime = [&] {
             std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         };
@@ -193,8 +194,9 @@ std::string FakeS3270::Script(std::string_view action) {
             return Ok();
         }
         if (condition != "Output" && condition != "Unlock") {
-            return Error({"Wait(): Parameter must be inputfield, nvtmode, 3270mode, output, "
-                          "seconds, disconnect or unlock"});
+            return Error(
+                {"Wait(): Parameter must be inputfield, nvtmode, 3270mode, output, "
+                 "seconds, disconnect or unlock"});
         }
         // Without a host s3270 does not wait at all.
         if (!hostConnected) return Ok();
@@ -232,8 +234,8 @@ std::string FakeS3270::Script(std::string_view action) {
                     line += token;
                     continue;
                 }
-                std::string bytes = s3270::EncodeUtf8(
-                    std::wstring(1, screen[static_cast<std::size_t>(at)]));
+                std::string bytes =
+                    s3270::EncodeUtf8(std::wstring(1, screen[static_cast<std::size_t>(at)]));
                 if (bytes == std::string(1, '\0')) {
                     line += "00";
                     continue;
@@ -262,8 +264,8 @@ std::string FakeS3270::Script(std::string_view action) {
     }
     if (action == "Enter()" || action == "Clear()" || Takes(action, "PF", &arg) ||
         Takes(action, "PA", &arg) || action == "SysReq()") {
-        if (Takes(action, "PF", &arg) && (std::atoi(std::string(arg).c_str()) < 1 ||
-                                          std::atoi(std::string(arg).c_str()) > 24)) {
+        if (Takes(action, "PF", &arg) &&
+            (std::atoi(std::string(arg).c_str()) < 1 || std::atoi(std::string(arg).c_str()) > 24)) {
             return Error({"PF(): Invalid argument '" + std::string(arg) + "'"});
         }
         if (keyboard != 'U') ++typedWhileLocked;
@@ -290,8 +292,10 @@ std::string FakeS3270::Script(std::string_view action) {
     }
     if (action == "Right()" || action == "Left()" || action == "Up()" || action == "Down()") {
         if (keyboard != 'U') ++typedWhileLocked;
-        int step = action == "Right()" ? 1 : action == "Left()" ? -1 : action == "Up()" ? -columns
-                                                                                         : columns;
+        int step = action == "Right()"  ? 1
+                   : action == "Left()" ? -1
+                   : action == "Up()"   ? -columns
+                                        : columns;
         if (keyboard == 'U') cursor = (cursor + step + Size()) % Size();
         return Ok();
     }

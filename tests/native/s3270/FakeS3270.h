@@ -14,7 +14,7 @@
 namespace testing_support {
 
 class FakeS3270 {
-public:
+  public:
     static constexpr int kRows = 24;
     static constexpr int kColumns = 80;
     static constexpr int kSize = kRows * kColumns;
@@ -44,7 +44,7 @@ public:
     // State, for tests to arrange and check.
     int rows = kRows;
     int columns = kColumns;
-    std::wstring screen;           // rows x columns characters; L'\0' is a null
+    std::wstring screen;                 // rows x columns characters; L'\0' is a null
     std::map<int, unsigned> attributes;  // offset -> field attribute byte
     int cursor = 0;
     char keyboard = 'U';
@@ -57,7 +57,7 @@ public:
     std::wstring Row(int row) const;  // nulls and attributes as spaces
     std::string StatusLine() const;
 
-private:
+  private:
     int Model() const;
     bool IsProtected(int offset) const;
     int FieldEnd(int offset) const;  // the offset of the next attribute
