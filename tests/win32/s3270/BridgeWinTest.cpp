@@ -1,6 +1,6 @@
 // The s3270 bridge's whllapi.dll under Wine, through the console's own binding, against a fake
-// s3270 script port that this test serves on loopback: the eight functions end to end over
-// Winsock, and a hung, absent, endless or garbled s3270.
+// s3270 script port that this test serves on loopback: the functions end to end over Winsock,
+// and a hung, absent, endless or garbled s3270.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -147,7 +147,7 @@ TEST_F(S3270BridgeWin, TheExportsPointerChecksAndUnknownFunctions) {
     server.With([](FakeS3270& m) { EXPECT_TRUE(m.actions.empty()); });
     EXPECT_EQ(entry(nullptr, a, &length, &rc), 2);
     EXPECT_EQ(rc, 2);
-    for (int unknown : {4, 99, 0, -1}) {
+    for (int unknown : {11, 98, 0, -1}) {
         function = unknown;
         rc = -1;
         EXPECT_EQ(entry(&function, a, &length, &rc), 10) << unknown;
@@ -159,6 +159,81 @@ TEST_F(S3270BridgeWin, TheExportsPointerChecksAndUnknownFunctions) {
     function = 2;
     EXPECT_EQ(entry(&function, nullptr, nullptr, &rc), 0);
     EXPECT_EQ(rc, 0);
+    FreeLibrary(module);
+}
+
+// One call of the export with a buffer of exactly the data's bytes.
+struct RawCall {
+    int code;
+    int length;
+    std::string data;
+};
+RawCall Raw(WinHllapiFn entry, int function, std::string data, int length, int position = 0) {
+    data.push_back('\0');
+    int returned = entry(&function, data.data(), &length, &position);
+    EXPECT_EQ(returned, position);
+    data.pop_back();
+    return {position, length, data};
+}
+
+TEST_F(S3270BridgeWin, TheFurtherFunctionsThroughTheDll) {
+    HMODULE module = LoadLibraryW((testing_support::ExeFolder() + L"\\whllapi.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto entry =
+        reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(Raw(entry, 1, "A", 1).code, 0);
+
+    EXPECT_EQ(Raw(entry, 8, "#######", 7, 2).data, "Welcome");
+    EXPECT_EQ(Raw(entry, 14, "", 0, 1860).length, 0xC1);
+    EXPECT_EQ(Raw(entry, 31, "NU", 2, 1).length, 1860);
+    EXPECT_EQ(Raw(entry, 32, "T ", 2, 1860).length, 60);
+    EXPECT_EQ(Raw(entry, 33, "abc", 3, 1900).code, 0);
+    RawCall field = Raw(entry, 34, "#####", 5, 1870);
+    EXPECT_EQ(field.code, 6) << "the field is longer than the buffer";
+    EXPECT_EQ(field.data, "abc  ");
+
+    RawCall sessions = Raw(entry, 10, std::string(12, '#'), 12);
+    EXPECT_EQ(sessions.length, 1);
+    EXPECT_EQ(sessions.data, std::string("AS3270   H\x80\x07", 12));
+    RawCall status = Raw(entry, 22, "A" + std::string(17, '#'), 18);
+    EXPECT_EQ(status.data.substr(11, 6), std::string("\x18\0\x50\0\x25\0", 6));
+    RawCall converted = Raw(entry, 99, "AP", 0, 1862);
+    EXPECT_EQ(converted.code, 22);
+    EXPECT_EQ(converted.length, 24);
+    RawCall oia = Raw(entry, 13, std::string(103, '#'), 103);
+    EXPECT_EQ(oia.code, 0);
+    EXPECT_EQ(oia.data.substr(0, 8), "\x01" "4     A");
+
+    ASSERT_EQ(Raw(entry, 9, "SRCHFROM,SRCHBKWD", 17).code, 0);
+    EXPECT_EQ(Raw(entry, 6, "e", 1, 1).length, 168) << "the last e";
+
+    // Host notification: Enter locks the keyboard (the OIA), the host's answer writes the screen
+    // and unlocks it (both).
+    ASSERT_EQ(Raw(entry, 23, "AB", 2).code, 0);
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 0);
+    ASSERT_EQ(Raw(entry, 3, "@E", 2).code, 0);
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 21);
+    server.With([](FakeS3270& m) { m.Receive({1841, L"Answered"}); });
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 23);
+
+    // Wait and an interruptible Pause end when the host answers while s3270 waits.
+    ASSERT_EQ(Raw(entry, 3, "@E", 2).code, 0);
+    server.With([](FakeS3270& m) { m.pendingHostWrite = FakeS3270::HostWrite{1841, L"Again"}; });
+    EXPECT_EQ(Raw(entry, 4, "", 0).code, 0);
+    EXPECT_EQ(Raw(entry, 4, "", 0).code, 0);
+    ASSERT_EQ(Raw(entry, 9, "IPAUSE", 6).code, 0);
+    EXPECT_EQ(Raw(entry, 18, "", 20).code, 26) << "the answer is still pending";
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 23);
+    ASSERT_EQ(Raw(entry, 3, "@E", 2).code, 0);
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 21);
+    server.With([](FakeS3270& m) { m.pendingHostWrite = FakeS3270::HostWrite{1841, L"Third"}; });
+    EXPECT_EQ(Raw(entry, 18, "", 20).code, 26);
+    EXPECT_EQ(Raw(entry, 24, "A", 1).code, 23);
+    server.With([](FakeS3270& m) { EXPECT_EQ(m.typedWhileLocked, 0); });
+
+    EXPECT_EQ(Raw(entry, 21, "", 0).code, 0);
+    EXPECT_EQ(Raw(entry, 5, std::string(4000, ' '), 0).code, 1) << "Reset System disconnects";
     FreeLibrary(module);
 }
 
