@@ -70,6 +70,8 @@ enum class ScriptOperand : std::uint8_t {
     SessionName,  // a letter or a string: the data, its bytes the length
     Text,         // a string: the data, its bytes the length
     Position,     // a number: the position argument
+    Length,       // a number: the length argument (the half seconds of Pause)
+    Mode,         // one letter of FunctionInfo::modes: the data is dataPrefix and the letter
 };
 
 struct FunctionInfo {
@@ -97,6 +99,11 @@ struct FunctionInfo {
     std::string_view positionWord;  // the keyword of a position ("at", "from"); empty for none
     bool positionRequired = false;  // without it, defaultPosition is passed
     bool lengthWord = false;        // `length N` may follow (otherwise the length is the data's)
+    bool lengthRequired = false;    // and must
+    std::string_view lengthName = "length";  // the keyword of the length (the row of Convert)
+    std::int32_t scriptLength = -1;  // the length passed without one; -1: the data's bytes
+    std::string_view dataPrefix;     // for ScriptOperand::Mode: the bytes before the letter
+    std::string_view modes;          // for ScriptOperand::Mode: the letters it may be
 };
 
 // Every function, in ascending number order.

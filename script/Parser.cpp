@@ -369,6 +369,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
     call.data = std::string(info.fixedData);
     call.buffer = info.bufferBytes;
     call.position = info.defaultPosition;
+    std::optional<std::int32_t> operandLength;
     switch (info.scriptOperand) {
         case hllapi::ScriptOperand::None:
             break;
@@ -404,12 +405,41 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
         case hllapi::ScriptOperand::Position:
             if (!ReadNumber(("a position after " + name).c_str(), call.position)) return false;
             break;
+        case hllapi::ScriptOperand::Length: {
+            const std::size_t at = Here();
+            std::int32_t value = 0;
+            if (!ReadNumber(("a number after " + name).c_str(), value)) return false;
+            if (value > kMaxBufferArgument) return Fail(at, TooLong(value));
+            operandLength = value;
+            break;
+        }
+        case hllapi::ScriptOperand::Mode: {
+            Token token;
+            if (!Take(token)) return false;
+            std::string letters;
+            for (std::size_t k = 0; k < info.modes.size(); ++k) {
+                letters += k == 0 ? "" : k + 1 == info.modes.size() ? " or " : ", ";
+                letters += info.modes[k];
+            }
+            const char32_t c = token.kind == TokenKind::Word && token.end == token.begin + 1
+                                   ? Lower(line_[token.begin]) - U'a' + U'A'
+                                   : U'\0';
+            if (c < U'A' || c > U'Z' || info.modes.find(static_cast<char>(c)) == std::string_view::npos) {
+                return Fail(token.begin, "expected " + letters + " after " + name + ", got " + Quoted(token));
+            }
+            call.data = std::string(info.dataPrefix) + static_cast<char>(c);
+            Note(token);
+            break;
+        }
     }
-    call.length = static_cast<std::int32_t>(call.data.size());
+    call.length = operandLength        ? *operandLength
+                  : info.scriptLength >= 0 ? info.scriptLength
+                                           : static_cast<std::int32_t>(call.data.size());
 
+    const std::string lengthName(info.lengthName);
     std::string options;
     if (!info.positionWord.empty()) options += "'" + std::string(info.positionWord) + " N', ";
-    if (info.lengthWord) options += "'length N', ";
+    if (info.lengthWord) options += "'" + lengthName + " N', ";
     bool seenPosition = false, seenLength = false;
     while (true) {
         const Token* peeked = nullptr;
@@ -418,7 +448,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
         Token option = *peeked;
         const std::string word = option.kind == TokenKind::Word ? Word(option) : std::string();
         bool* seen = !info.positionWord.empty() && word == info.positionWord ? &seenPosition
-                     : info.lengthWord && word == "length"                    ? &seenLength
+                     : info.lengthWord && word == lengthName                  ? &seenLength
                                                                               : nullptr;
         if (seen == nullptr) {
             return Fail(option.begin, "unexpected " + Quoted(option) + " after " + name + ": expected " +
@@ -430,7 +460,9 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
         Note(option);
         std::int32_t value = 0;
         const std::size_t at = Here();
-        if (!ReadNumber(seen == &seenPosition ? "a position" : "a length", value)) return false;
+        if (!ReadNumber(seen == &seenPosition ? "a position" : ("a " + lengthName).c_str(), value)) {
+            return false;
+        }
         if (seen == &seenPosition) {
             call.position = value;
         } else if (value > kMaxBufferArgument) {
@@ -442,6 +474,9 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
     if (info.positionRequired && !seenPosition) {
         return Fail(Here(), "expected '" + std::string(info.positionWord) + " N' after " + name +
                                 ": it needs a position");
+    }
+    if (info.lengthRequired && !seenLength) {
+        return Fail(Here(), "expected '" + lengthName + " N' after " + name + ": it needs a " + lengthName);
     }
     return true;
 }

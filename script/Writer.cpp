@@ -21,6 +21,7 @@ std::optional<std::string> NamedForm(const hllapi::FunctionInfo& info, const Cal
     if (info.scriptName.empty() || call.buffer != info.bufferBytes) return std::nullopt;
     std::string text(info.scriptName);
     bool positionIsOperand = false;
+    bool lengthIsOperand = false;
     switch (info.scriptOperand) {
         case hllapi::ScriptOperand::None:
             if (call.data != info.fixedData) return std::nullopt;
@@ -42,6 +43,22 @@ std::optional<std::string> NamedForm(const hllapi::FunctionInfo& info, const Cal
             text += Number(call.position);
             positionIsOperand = true;
             break;
+        case hllapi::ScriptOperand::Length:
+            if (call.data != info.fixedData) return std::nullopt;
+            text += ' ';
+            text += Number(call.length);
+            lengthIsOperand = true;
+            break;
+        case hllapi::ScriptOperand::Mode:
+            // The data is the prefix and one letter of the modes.
+            if (call.data.size() != info.dataPrefix.size() + 1 ||
+                std::string_view(call.data).substr(0, info.dataPrefix.size()) != info.dataPrefix ||
+                info.modes.find(call.data.back()) == std::string_view::npos) {
+                return std::nullopt;
+            }
+            text += ' ';
+            text += call.data.back();
+            break;
     }
     if (!positionIsOperand) {
         if (!info.positionWord.empty()) {
@@ -55,10 +72,13 @@ std::optional<std::string> NamedForm(const hllapi::FunctionInfo& info, const Cal
             return std::nullopt;
         }
     }
-    const auto dataBytes = static_cast<std::int64_t>(call.data.size());
-    if (call.length != dataBytes) {
+    const auto passed = info.scriptLength >= 0 ? std::int64_t{info.scriptLength}
+                                               : static_cast<std::int64_t>(call.data.size());
+    if (!lengthIsOperand && (call.length != passed || info.lengthRequired)) {
         if (!info.lengthWord) return std::nullopt;
-        text += " length ";
+        text += ' ';
+        text += info.lengthName;
+        text += ' ';
         text += Number(call.length);
     }
     return text;

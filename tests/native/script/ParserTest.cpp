@@ -9,6 +9,14 @@
 #include "script/Parser.h"
 #include "tests/native/support/Fakes.h"
 
+// What an unknown statement is told it could be: call, pause and each named form of the function
+// table, in the table's order.
+#define HC_STATEMENTS                                                                            \
+    "call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, "             \
+    "copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, pausecall, " \
+    "querysystem, resetsystem, querystatus, startnotify, queryupdate, stopnotify, searchfield, " \
+    "fieldposition, fieldlength, copytofield, copyfield, setcursor, convert or a comment"
+
 namespace {
 
 using script::Call;
@@ -72,11 +80,39 @@ const ValidCase kValid[] = {
     {"querycursor", "function 7 data \"\" length 0 position 0 buffer 0"},
     {"copystring \"abc\" at 736", "function 15 data \"abc\" length 3 position 736 buffer 0"},
     {"setcursor 1860", "function 40 data \"\" length 0 position 1860 buffer 0"},
+    // The named forms of the further functions.
+    {"wait", "function 4 data \"\" length 0 position 0 buffer 0"},
+    {"copypstostring at 1 length 1920", "function 8 data \"\" length 1920 position 1 buffer 0"},
+    {"copypstostring length 80 at 161", "function 8 data \"\" length 80 position 161 buffer 0"},
+    {"setparams \"STREOT,EOT=!\"", "function 9 data \"STREOT,EOT=!\" length 12 position 0 buffer 0"},
+    {"querysessions", "function 10 data \"\" length 312 position 0 buffer 312"},
+    {"querysessions length 12", "function 10 data \"\" length 12 position 0 buffer 312"},
+    {"copyoia", "function 13 data \"\" length 103 position 0 buffer 103"},
+    {"queryattribute 656", "function 14 data \"\" length 0 position 656 buffer 0"},
+    {"pausecall 4", "function 18 data \"\" length 4 position 0 buffer 0"},
+    {"pausecall -1", "function 18 data \"\" length -1 position 0 buffer 0"},
+    {"querysystem", "function 20 data \"\" length 0 position 0 buffer 35"},
+    {"resetsystem", "function 21 data \"\" length 0 position 0 buffer 0"},
+    {"querystatus", "function 22 data \"A\" length 18 position 0 buffer 18"},
+    {"querystatus \" \"", "function 22 data \" \" length 18 position 0 buffer 18"},
+    {"querystatus B length 17", "function 22 data \"B\" length 17 position 0 buffer 18"},
+    {"startnotify B", "function 23 data \"AB\" length 2 position 0 buffer 0"},
+    {"startnotify p", "function 23 data \"AP\" length 2 position 0 buffer 0"},
+    {"queryupdate", "function 24 data \"A\" length 1 position 0 buffer 0"},
+    {"stopnotify A", "function 25 data \"A\" length 1 position 0 buffer 0"},
+    {"searchfield \"READY\" at 1841", "function 30 data \"READY\" length 5 position 1841 buffer 0"},
+    {"fieldposition \"NU\" at 1", "function 31 data \"NU\" length 2 position 1 buffer 0"},
+    {"fieldlength \"T \" at 656", "function 32 data \"T \" length 2 position 656 buffer 0"},
+    {"copytofield \"bob\" at 660", "function 33 data \"bob\" length 3 position 660 buffer 0"},
+    {"copyfield at 656 length 8", "function 34 data \"\" length 8 position 656 buffer 0"},
+    {"convert P at 1861", "function 99 data \"AP\" length 0 position 1861 buffer 0"},
+    {"convert R row 24 at 80", "function 99 data \"AR\" length 24 position 80 buffer 0"},
     {"call 5 buffer 1920", "function 5 data \"\" length 0 position 0 buffer 1920"},
     {"call 3 data \"ab\"", "function 3 data \"ab\" length 2 position 0 buffer 0"},
     {"call 3 buffer 20 position 7 length 10 data \"ab\"",
      "function 3 data \"ab\" length 10 position 7 buffer 20"},
     {"call 99", "function 99 data \"\" length 0 position 0 buffer 0"},
+    {"call 18 length 4", "function 18 data \"\" length 4 position 0 buffer 0"},
     {"call -1 length -5 position -2147483648", "function -1 data \"\" length -5 position -2147483648 buffer 0"},
     {"call 5 length 65535 buffer 65535", "function 5 data \"\" length 65535 position 0 buffer 65535"},
     // Keywords in any case; the session name stays as written.
@@ -162,9 +198,9 @@ struct InvalidCase {
 };
 
 const InvalidCase kInvalid[] = {
-    {"foo", "1: error: unknown statement 'foo': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
-    {"  -> rc 0", "3: error: unknown statement '->': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
-    {"\"copyps\"", "1: error: unknown statement '\"copyps\"': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+    {"foo", "1: error: unknown statement 'foo': expected " HC_STATEMENTS},
+    {"  -> rc 0", "3: error: unknown statement '->': expected " HC_STATEMENTS},
+    {"\"copyps\"", "1: error: unknown statement '\"copyps\"': expected " HC_STATEMENTS},
     {"sendkey \"abc", "9: error: missing closing quote of this string"},
     {"sendkey \"abc\\\"", "9: error: missing closing quote of this string"},
     {R"(sendkey "a\qb")", R"(11: error: bad escape '\q': expected \\, \", \t, \r, \n, \0 or \xHH)"},
@@ -219,6 +255,25 @@ const InvalidCase kInvalid[] = {
      "12: error: unexpected 'at' after search: expected 'from N', -> or the end of the line"},
     {"copyps length 65536", "15: error: length 65536 is more than 65535, the most a length may be"},
     {"copyps length 1 length 2", "17: error: repeated 'length'"},
+    // The further named forms: a length or a row that must be there, a mode letter, pausecall's
+    // half seconds.
+    {"copypstostring at 1", "20: error: expected 'length N' after copypstostring: it needs a length"},
+    {"copypstostring length 5", "24: error: expected 'at N' after copypstostring: it needs a position"},
+    {"copyfield at 656 -> rc 0", "18: error: expected 'length N' after copyfield: it needs a length"},
+    {"pausecall", "10: error: expected a number after pausecall, got the end of the line"},
+    {"pausecall \"4\"", "11: error: expected a number after pausecall, got '\"4\"'"},
+    {"pausecall 65536", "11: error: length 65536 is more than 65535, the most a length may be"},
+    {"pausecall 4 length 5", "13: error: unexpected 'length' after pausecall: expected -> or the end of the line"},
+    {"startnotify", "12: error: expected P, O or B after startnotify, got the end of the line"},
+    {"startnotify X", "13: error: expected P, O or B after startnotify, got 'X'"},
+    {"startnotify PB", "13: error: expected P, O or B after startnotify, got 'PB'"},
+    {"startnotify \"P\"", "13: error: expected P, O or B after startnotify, got '\"P\"'"},
+    {"convert O at 5", "9: error: expected P or R after convert, got 'O'"},
+    {"convert R row 24", "17: error: expected 'at N' after convert: it needs a position"},
+    {"convert R length 24 at 80",
+     "11: error: unexpected 'length' after convert: expected 'at N', 'row N', -> or the end of the line"},
+    {"convert R row 65536 at 1", "15: error: length 65536 is more than 65535, the most a length may be"},
+    {"copyoia at 5", "9: error: unexpected 'at' after copyoia: expected 'length N', -> or the end of the line"},
     {"call", "5: error: expected a function number, got the end of the line"},
     {"call x", "6: error: expected a function number, got 'x'"},
     {"call 5 bogus 1",
@@ -240,7 +295,7 @@ const InvalidCase kInvalid[] = {
     {"sendkey \"a\x01\"", "11: error: control character U+0001 in a string: write it as \\x01"},
     {"sendkey \"a\rb\" -> rc 0", "11: error: control character U+000D in a string: write it as \\x0D"},
     {"copyps -> has \"\x7F\"", "16: error: control character U+007F in a string: write it as \\x7F"},
-    {"copyps\x01 -> rc 0", "1: error: unknown statement 'copyps\\x01': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+    {"copyps\x01 -> rc 0", "1: error: unknown statement 'copyps\\x01': expected " HC_STATEMENTS},
     // Bytes that are not UTF-8: a lone lead, an overlong form, a surrogate, a cut sequence.
     {"sendkey \"a\xFF" "b\"", "11: error: the file is not UTF-8: byte 0xFF does not begin a character"},
     {"sendkey \"\xC3\xA9\xC0\x80\"", "11: error: the file is not UTF-8: byte 0xC0 does not begin a character"},
@@ -356,13 +411,13 @@ TEST(ScriptParser, OneErrorAnywhereMeansNoStatementsAtAll) {
         const char* error;
     } const cases[] = {
         {"connect A\nquerycursor\ncopyps -> rc\n", "s.hls:3:13: error: expected a return code after rc, got the end of the line"},
-        {"connect A\r\n\r\n  bogus\r\n", "s.hls:3:3: error: unknown statement 'bogus': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+        {"connect A\r\n\r\n  bogus\r\n", "s.hls:3:3: error: unknown statement 'bogus': expected " HC_STATEMENTS},
         // The column of a bad byte counts the characters before it on its line, not bytes.
         {"connect A\n# \xC3\xA9\xC3\xA9 \xFE\n", "s.hls:2:6: error: the file is not UTF-8: byte 0xFE does not begin a character"},
         // The first error is the one named, even if a later line is worse.
         {"copyps ->\n\xFF\n", "s.hls:1:10: error: expected rc, length, data, has, at or within after ->"},
         // A BOM counts for no column.
-        {"\xEF\xBB\xBF" "bogus", "s.hls:1:1: error: unknown statement 'bogus': expected call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, querysystem, resetsystem, querystatus, queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, setcursor or a comment"},
+        {"\xEF\xBB\xBF" "bogus", "s.hls:1:1: error: unknown statement 'bogus': expected " HC_STATEMENTS},
     };
     for (const Case& c : cases) {
         script::ParseResult result = ParseScript("s.hls", c.bytes, codePage);
