@@ -1,4 +1,4 @@
-// The eight functions through the s3270 bridge against a real TN3270 host. Not a ctest: the
+// WinHLLAPI functions through the s3270 bridge against a real TN3270 host. Not a ctest: the
 // chain script (tests/chain/run) starts the host and s3270, points HLLAPI_S3270 at s3270's
 // script port, and runs this under Wine. The host shows our logo screen: protected text with
 // "Welcome" and an input field on row 24 from column 20; it never answers an AID key.
@@ -24,6 +24,8 @@ constexpr int kInputLength = 59;  // up to the attribute in the last column
 class S3270Chain : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The session parameters at their defaults, notification stopped.
+        ASSERT_EQ(Call(21, L"", 0).position, 0);
         ASSERT_EQ(Call(1, L"A", 1).position, 0) << "s3270 is not reachable or has no host";
         // Leave the screen as the host drew it: keyboard unlocked, input field empty.
         ASSERT_EQ(Call(3, L"@R", 2).position, 0);
@@ -56,6 +58,26 @@ platform::Win32CodePage S3270Chain::codePage;
 Binding S3270Chain::binding{S3270Chain::loader, S3270Chain::codePage};
 
 std::wstring Blanks(std::size_t n) { return std::wstring(n, L' '); }
+
+using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+// One call of the bridge's export with a buffer of exactly the data's bytes, for the functions
+// whose data holds binary numbers the binding's text conversion would change.
+struct RawCall {
+    int code;
+    int length;
+    std::string data;
+};
+RawCall Raw(int function, std::string data, int length, int position = 0) {
+    static WinHllapiFn entry = reinterpret_cast<WinHllapiFn>(
+        reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"whllapi.dll"), "WinHLLAPI")));
+    EXPECT_NE(entry, nullptr);
+    if (!entry) return {-1, -1, {}};
+    data.push_back('\0');
+    entry(&function, data.data(), &length, &position);
+    data.pop_back();
+    return {position, length, data};
+}
 
 TEST_F(S3270Chain, ConnectAndDisconnect) {
     EXPECT_EQ(Call(1, L"B", 1).position, 1);
@@ -156,6 +178,75 @@ TEST_F(S3270Chain, SendKey) {
     EXPECT_EQ(Keys(L"@1"), 0) << "PF1";
     EXPECT_EQ(Keys(L"@R"), 0);
     EXPECT_EQ(InputField().substr(0, 3), L"ab ") << "nothing typed while locked";
+}
+
+TEST_F(S3270Chain, TheFieldFunctions) {
+    EXPECT_EQ(Raw(14, "", 0, 1).length, 0xE8) << "the title's attribute as the host sent it";
+    EXPECT_EQ(Raw(14, "", 0, 1845).length, 0xE0);
+    EXPECT_EQ(Raw(31, "NU", 2, 1).length, kInput);
+    EXPECT_EQ(Raw(32, "T ", 2, kInput + 10).length, kInputLength);
+    RawCall command = Raw(30, "==>", 3, 1845);
+    EXPECT_EQ(command.code, 0);
+    EXPECT_EQ(command.length, 1850);
+    EXPECT_EQ(Raw(30, "Welcome", 7, 1845).code, 24) << "only the field holding the position";
+
+    EXPECT_EQ(Raw(33, "into the field", 14, kInput + 30).code, 0);
+    EXPECT_EQ(InputField().substr(0, 15), L"into the field ");
+    EXPECT_EQ(Raw(14, "", 0, kInput).length, 0xC1) << "modified";
+    RawCall field = Raw(34, std::string(14, '#'), 14, kInput + 40);
+    EXPECT_EQ(field.code, 6) << "the field is longer than the buffer";
+    EXPECT_EQ(field.data, "into the field");
+    EXPECT_EQ(Raw(33, "x", 1, 3).code, 5) << "a protected field";
+    EXPECT_EQ(Raw(8, std::string(11, '#'), 11, 1842).data, "Command ==>");
+}
+
+TEST_F(S3270Chain, QueriesAndConversion) {
+    RawCall status = Raw(22, "A" + std::string(17, '#'), 18);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(status.data.substr(0, 11), "AS3270   D\x80") << "s3270 is a 3279 with extended attributes";
+    EXPECT_EQ(status.data.substr(11, 6), std::string("\x18\0\x50\0\x25\0", 6))
+        << "24 rows, 80 columns, code page 37";
+    RawCall sessions = Raw(10, std::string(12, '#'), 12);
+    EXPECT_EQ(sessions.length, 1);
+    EXPECT_EQ(sessions.data.substr(10, 2), "\x80\x07");
+    RawCall converted = Raw(99, "AP", 0, kScreen);
+    EXPECT_EQ(converted.code, 80);
+    EXPECT_EQ(converted.length, 24);
+    EXPECT_EQ(Raw(99, "AR", 24, 20).code, kInput);
+}
+
+TEST_F(S3270Chain, WaitOiaAndHostNotification) {
+    ASSERT_EQ(Raw(23, "AB", 2).code, 0);
+    EXPECT_EQ(Raw(4, "", 0).code, 0) << "the keyboard is free";
+    EXPECT_EQ(Raw(24, "A", 1).code, 0);
+    EXPECT_EQ(Call(15, L"typed", 5, kInput).position, 0);
+    EXPECT_EQ(Raw(24, "A", 1).code, 0) << "the caller's own typing is no host update";
+
+    // The host never answers Enter: the keyboard waits for it (X SYSTEM).
+    ASSERT_EQ(Keys(L"@E"), 0);
+    EXPECT_EQ(Raw(24, "A", 1).code, 21) << "the OIA: input inhibited";
+    RawCall oia = Raw(13, std::string(103, '#'), 103);
+    EXPECT_EQ(oia.code, 5);
+    EXPECT_EQ(oia.data.substr(9, 8), "X SYSTEM");
+    EXPECT_EQ(oia.data[91], '\x20') << "system wait";
+    ASSERT_EQ(Raw(9, "NWAIT", 5).code, 0);
+    EXPECT_EQ(Raw(4, "", 0).code, 4) << "NWAIT does not wait";
+    ASSERT_EQ(Raw(9, "TWAIT,IPAUSE", 12).code, 0);
+    EXPECT_EQ(Raw(4, "", 0).code, 4) << "TWAIT waits until the bridge's timeout";
+    EXPECT_EQ(Raw(18, "", 1).code, 0) << "no host output within half a second";
+    ASSERT_EQ(Keys(L"@R"), 0);
+    EXPECT_EQ(Raw(18, "", 20).code, 26) << "Reset changed the OIA, still pending";
+    EXPECT_EQ(Raw(24, "A", 1).code, 21);
+
+    // An operator error: waiting does not clear it.
+    ASSERT_EQ(Call(40, L"", 0, 3).position, 0);
+    EXPECT_EQ(Keys(L"x"), 5);
+    EXPECT_EQ(Raw(4, "", 0).code, 5);
+    EXPECT_EQ(Raw(13, std::string(103, '#'), 103).data.substr(9, 8), "X PROT  ");
+    ASSERT_EQ(Keys(L"@R"), 0);
+    EXPECT_EQ(Raw(24, "A", 1).code, 21);
+    EXPECT_EQ(Raw(25, "A", 1).code, 0);
+    EXPECT_EQ(Raw(24, "A", 1).code, 8) << "stopped";
 }
 
 }  // namespace
