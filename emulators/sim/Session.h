@@ -18,8 +18,9 @@
 //   (a connection to A stays as it was).
 //   The screen is the session's, not the connection's: it stays as it was across Disconnect and
 //   Connect. Disconnect ignores its data and length (null pointers included): 0, or 1 when not
-//   connected. Functions that take a session name (10, 20-25, 99 need no connection) take "A",
-//   or a blank or zero byte for the session connected; any other name, or a blank one while not
+//   connected. Set Session Parameters, Query Sessions, Pause, Query System, Reset System and the
+//   functions that name a session (22-25, 99) need no connection. A session name is "A", or a
+//   blank or zero byte for the session connected; any other name, or a blank one while not
 //   connected, gives 1 (9998 for 99).
 // - Send Key (3): length 1-255 bytes, else 2 (255 is WinHLLAPI's limit for one keystroke
 //   string; a longer one is refused unread). The string is read with the shared key notation

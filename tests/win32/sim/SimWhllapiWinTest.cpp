@@ -106,4 +106,41 @@ TEST_F(SimDll, NullArgumentsAreRefusedWithoutACrash) {
     FreeLibrary(module);
 }
 
+TEST_F(SimDll, FunctionsThatNeedNoConnectionAnswerThroughTheExport) {
+    HMODULE module = LoadLibraryW((ExeFolder() + L"\\whllapi.dll").c_str());
+    ASSERT_NE(module, nullptr);
+    auto entry =
+        reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(GetProcAddress(module, "WinHLLAPI")));
+    ASSERT_NE(entry, nullptr);
+    // Query System writes its 35 bytes and not one more, whatever the length.
+    std::string system(40, '#');
+    int function = 20;
+    int length = 0;
+    int rc = -1;
+    EXPECT_EQ(entry(&function, system.data(), &length, &rc), 0);
+    EXPECT_EQ(system.substr(12, 2), "UE");
+    EXPECT_EQ(system.substr(35), std::string(5, '#'));
+    std::string sessions(12, '#');
+    function = 10;
+    length = 12;
+    EXPECT_EQ(entry(&function, sessions.data(), &length, &rc), 0);
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(sessions.substr(0, 10), "ASIMHOST H");
+    // Convert answers in the code.
+    char rowCol[2] = {'A', 'R'};
+    function = 99;
+    length = 24;
+    rc = 80;
+    EXPECT_EQ(entry(&function, rowCol, &length, &rc), 1920);
+    EXPECT_EQ(rc, 1920);
+    // A session name is read whatever the length: a null one is refused.
+    function = 24;
+    length = 0;
+    EXPECT_EQ(entry(&function, nullptr, &length, &rc), 2);
+    function = 18;
+    length = 1;
+    EXPECT_EQ(entry(&function, nullptr, &length, &rc), 0);
+    FreeLibrary(module);
+}
+
 }  // namespace
