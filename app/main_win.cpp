@@ -3,9 +3,30 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
+#include <string>
+#include <vector>
+
+#include "console/CommandLine.h"
 #include "console/ConsoleWindow_win.h"
 #include "hllapi/Win32Binding_win.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+// The program's arguments without its own name.
+std::vector<std::wstring> Arguments() {
+    std::vector<std::wstring> arguments;
+    int count = 0;
+    LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!list) return arguments;
+    for (int i = 1; i < count; ++i) arguments.emplace_back(list[i]);
+    LocalFree(list);
+    return arguments;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     // Before anything can load a library: a whllapi.dll planted in the current folder is
@@ -15,7 +36,15 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
 
-    console::ROZ_UDIVUD window(instance);
+    std::vector<std::wstring> arguments = Arguments();
+    console::ParsedCommandLine parsed = console::ParseCommandLine(arguments);
+    // Said before the window opens; what was understood still applies.
+    if (!parsed.error.empty()) {
+        MessageBoxW(nullptr, parsed.error.c_str(), platform::ApplicationTitle.c_str(),
+                    MB_OK | MB_ICONWARNING);
+    }
+
+    console::ROZ_UDIVUD window(instance, parsed.options);
     if (!window.Show(showCommand)) return 1;
 
     // The main window posts the quit message when it is destroyed, which it is only once no

@@ -66,6 +66,7 @@ void Console::WriteNumber(RowId row, std::int32_t value) {
 }
 
 void Console::cboFunction_Click(int position) {
+    if (calling_) return;
     const auto entries = Catalogue();
     if (position < 0 || position >= static_cast<int>(entries.size())) return;
     const FieldRoles& roles = entries[static_cast<std::size_t>(position)].roles;
@@ -103,6 +104,8 @@ void Console::UserEdited(RowId row, const std::wstring& text) {
 }
 
 void Console::cmdExecute_Click(int position) {
+    // One call at a time: a click that reaches the window while a call runs is not taken.
+    if (calling_) return;
     const auto entries = Catalogue();
     if (position >= 0 && position < static_cast<int>(entries.size())) {
         switch (entries[static_cast<std::size_t>(position)].operation) {
@@ -151,15 +154,50 @@ bool Console::Refuse(const Argument& argument, std::int32_t defaultPosition) {
     return true;
 }
 
+hllapi::CallFailure Console::Bind(HllapiArgs& args, hllapi::CallFault& fault) {
+    struct Calling {
+        bool& flag;
+        explicit Calling(bool& f) : flag(f) { flag = true; }
+        ~Calling() { flag = false; }
+    } calling(calling_);
+    return binding_.Call(args, fault);
+}
+
+void Console::ReportFault(const CatalogueEntry& entry, const hllapi::CallFault& fault) {
+    // A library the user ended gets no box: the user chose it, and the rows say the rest.
+    std::wstring text = CallFaultMessage(entry.text, fault);
+    if (!text.empty()) boxes_.Show(text, platform::ApplicationTitle, BoxStyle::Plain);
+    if (fault.inProcess && fault.kind == hllapi::FaultKind::Crashed) {
+        // The library ran in this process: nothing in it can be trusted any more.
+        ended_ = true;
+        shell_.EndProgramNow();
+    }
+}
+
+bool Console::RefuseUnsendable(const std::wstring& text) {
+    std::wstring lost = binding_.Codes().CharactersNotHeld(text);
+    if (lost.empty()) return false;
+    // The code page would send a question mark in each one's place: a search would find, and a
+    // copy would write, a text the user never typed.
+    boxes_.Show(NotHeldMessage(Row(RowId::Data).caption, lost), platform::ApplicationTitle,
+                BoxStyle::Plain);
+    return true;
+}
+
 bool Console::CallEmulator(Operation operation, HllapiArgs& args) {
     const CatalogueEntry& entry = EntryOf(operation);
     args.function = entry.function;
-    CallFailure failure = binding_.Call(args);
-    if (failure == CallFailure::None) return true;
+    hllapi::CallFault fault;
+    CallFailure failure = Bind(args, fault);
+    if (failure == CallFailure::None && fault.kind == hllapi::FaultKind::None) return true;
     // A failed call wrote nothing: the rows stay as the user left them, and the next call
     // tries to bind the library again.
-    boxes_.Show(CallFailureMessage(entry.text, failure, binding_.FailedLibraryBits()),
-                platform::ApplicationTitle, BoxStyle::Plain);
+    if (failure != CallFailure::None) {
+        boxes_.Show(CallFailureMessage(entry.text, failure, binding_.FailedLibraryBits()),
+                    platform::ApplicationTitle, BoxStyle::Plain);
+    } else {
+        ReportFault(entry, fault);
+    }
     return false;
 }
 
@@ -167,7 +205,12 @@ void Console::ConnectPresentationSpace() {
     const CatalogueEntry& entry = EntryOf(Operation::ConnectPresentationSpace);
     const std::wstring& session = entry.fixedData;
     HllapiArgs args{entry.function, session, static_cast<std::int32_t>(session.size()), 0};
-    CallFailure failure = binding_.Call(args);
+    hllapi::CallFault fault;
+    CallFailure failure = Bind(args, fault);
+    if (failure == CallFailure::None && fault.kind != hllapi::FaultKind::None) {
+        ReportFault(entry, fault);
+        return;
+    }
     if (failure == CallFailure::LoadFailure) {
         // The library is there but unusable: nothing this console does can work without it.
         boxes_.Show(LoadFailureText(binding_.FailedLibraryBits()), kLoadFailureCaption,
@@ -199,6 +242,7 @@ void Console::SendKey() {
     const OperationDefaults& defaults = EntryOf(Operation::SendKey).defaults;
     std::wstring data =
         IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
+    if (RefuseUnsendable(data)) return;
     Argument count = CountRule(Text(RowId::Length), data);
     if (Refuse(count, defaults.position)) return;
     HllapiArgs args{0, data, count.value, 0};
@@ -222,6 +266,7 @@ void Console::SearchPresentationSpace() {
     const OperationDefaults& defaults = EntryOf(Operation::SearchPresentationSpace).defaults;
     std::wstring data =
         IsNonEmpty(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
+    if (RefuseUnsendable(data)) return;
     Argument count = CountRule(Text(RowId::Length), data);
     if (Refuse(count, defaults.position)) return;
     Argument start = PositionRule(Text(RowId::Code), defaults.position);
@@ -248,6 +293,7 @@ void Console::CopyStringToPresentationSpace() {
         EntryOf(Operation::CopyStringToPresentationSpace).defaults;
     std::wstring data =
         IsNonBlank(Text(RowId::Data)) ? Text(RowId::Data) : std::wstring(defaults.data);
+    if (RefuseUnsendable(data)) return;
     Argument count = CountRule(Text(RowId::Length), data);
     if (Refuse(count, defaults.position)) return;
     Argument target = PositionRule(Text(RowId::Code), defaults.position);

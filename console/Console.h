@@ -56,6 +56,10 @@ class Console {
     void CopyStringToPresentationSpace();
     void SetCursorPosition();
 
+    // A call is on its way to the library: the window keeps painting meanwhile, and an Execute
+    // or a choice of entry that arrives then is not taken.
+    bool Calling() const { return calling_; }
+
   private:
     FieldRow& At(RowId row);
     const std::wstring& Text(RowId row) const { return Row(row).text; }
@@ -64,6 +68,13 @@ class Console {
     bool Refuse(const Argument& argument, std::int32_t defaultPosition);
     // One call; on a failure shows what went wrong and returns false (nothing was written).
     bool CallEmulator(Operation operation, hllapi::HllapiArgs& args);
+    // The binding's call, with calling_ set while it runs.
+    hllapi::CallFailure Bind(hllapi::HllapiArgs& args, hllapi::CallFault& fault);
+    // Tells what became of a call that came to nothing; a library that crashed inside this
+    // program ends it.
+    void ReportFault(const CatalogueEntry& entry, const hllapi::CallFault& fault);
+    // Shows which characters of the text the code page cannot hold; true when there are any.
+    bool RefuseUnsendable(const std::wstring& text);
     void SetCaption(RowId row, const std::wstring& caption);
     void SetText(RowId row, const std::wstring& text);
     void SetEditable(RowId row, bool editable);
@@ -75,6 +86,7 @@ class Console {
     FieldRowsObserver* observer_ = nullptr;
     std::array<FieldRow, 3> rows_;
     bool ended_ = false;  // set once EndProgramNow has been asked for
+    bool calling_ = false;
 };
 
 }  // namespace console

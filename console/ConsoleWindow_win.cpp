@@ -52,9 +52,12 @@ HMENU MakeMenuBar() {
 
 }  // namespace
 
-ROZ_UDIVUD::ROZ_UDIVUD(HINSTANCE instance)
+ROZ_UDIVUD::ROZ_UDIVUD(HINSTANCE instance, const ConsoleOptions& options)
     : instance_(instance),
-      binding_(loader_, codePage_),
+      hostLoader_(options.callTimeoutMs),
+      binding_(options.inProcess ? static_cast<hllapi::LibraryLoader&>(inProcessLoader_)
+                                 : hostLoader_,
+               codePage_),
       viewer_(nullptr, result, codePage_),
       console_(binding_, boxes_, viewer_, *this),
       about_([this] { AboutClosed(); }) {
@@ -96,6 +99,7 @@ bool ROZ_UDIVUD::Show(int showCommand) {
     menu.release();  // the window's now
     boxes_.SetOwner(Window());
     viewer_.SetOwner(Window());
+    hostLoader_.SetOwner(Window());
 
     Form_Load();
     ShowWindow(Window(), showCommand);
@@ -261,8 +265,17 @@ void ROZ_UDIVUD::RowEdited(RowId row) {
 }
 
 void ROZ_UDIVUD::cmdExecute_Click() {
+    if (console_.Calling()) return;
     int position = static_cast<int>(SendMessageW(cboFunction, CB_GETCURSEL, 0, 0));
     console_.cmdExecute_Click(position);
+    // What another program did to the window while the call ran is done now: an entry chosen
+    // meanwhile gets its rows, and a close asked for closes.
+    if (!Window()) return;
+    if (SendMessageW(cboFunction, CB_GETCURSEL, 0, 0) != position) cboFunction_Click();
+    if (closeAfterCall_) {
+        closeAfterCall_ = false;
+        CloseWindow();
+    }
 }
 
 void ROZ_UDIVUD::cmdExit_Click() { CloseWindow(); }
@@ -272,6 +285,11 @@ void ROZ_UDIVUD::mnuAbout_Click() { about_.Show(Window()); }
 
 void ROZ_UDIVUD::CloseWindow() {
     if (!Window()) return;
+    // The call's results still have rows to go to: the window closes once it is over.
+    if (console_.Calling()) {
+        closeAfterCall_ = true;
+        return;
+    }
     closed_ = true;
     // The About box is owned by this window and would go with it: the window hides until the
     // box is closed too, and the program ends then.

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "about/frmAbout_win.h"
+#include "console/CommandLine.h"
 #include "console/Console.h"
 #include "console/FieldRows.h"
+#include "console/GuardedCalls_win.h"
+#include "console/HostCalls_win.h"
 #include "console/Layout.h"
-#include "hllapi/Win32Binding_win.h"
 #include "platform/BaseWindow_win.h"
 #include "platform/CodePage_win.h"
 #include "platform/MessageBox_win.h"
@@ -59,7 +61,8 @@ public:
     // The view choice of the screen viewer, owned here for the whole run.
     int result = 0;
 
-    explicit ROZ_UDIVUD(HINSTANCE instance);
+    // options: where the library runs and how long a call may take before the user is asked.
+    ROZ_UDIVUD(HINSTANCE instance, const ConsoleOptions& options);
     ~ROZ_UDIVUD() override;
 
     // Creates the window, runs the start-up and shows it; false when no window could be made.
@@ -111,7 +114,8 @@ private:
 
     HINSTANCE instance_;
     platform::Win32CodePage codePage_;
-    hllapi::Win32LibraryLoader loader_;
+    HostLibraryLoader hostLoader_;
+    GuardedLibraryLoader inProcessLoader_;
     hllapi::Binding binding_;
     platform::Win32MessageBoxes boxes_;
     viewer::Win32TextViewer viewer_;
@@ -139,6 +143,7 @@ private:
     bool writing_ = false;  // the window's own writes to a box are not the user's edits
     bool closed_ = false;
     bool destroying_ = false;  // the object is going: the About box's closing ends nothing
+    bool closeAfterCall_ = false;  // asked to close while a call ran
 };
 
 }  // namespace console

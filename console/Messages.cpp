@@ -2,6 +2,8 @@
 // can do about it; the fields are left as they were, so the user can correct and execute again.
 #include "console/Messages.h"
 
+#include <cstdio>
+
 namespace console {
 
 namespace {
@@ -14,6 +16,28 @@ std::wstring FieldName(const std::wstring& caption) {
 }
 
 const wchar_t* const kNothingSent = L"\r\n\r\nNothing was sent to the emulator.";
+
+// "30 seconds", "1 second", "2.5 seconds".
+std::wstring Seconds(std::int32_t ms) {
+    wchar_t text[32];
+    if (ms % 1000 == 0) {
+        std::swprintf(text, 32, L"%ld", static_cast<long>(ms / 1000));
+    } else {
+        std::swprintf(text, 32, L"%.3g", ms / 1000.0);
+    }
+    return std::wstring(text) + (ms == 1000 ? L" second" : L" seconds");
+}
+
+// "\"A\" (U+0041)": the character itself, and its code for one that does not show.
+std::wstring Named(std::wstring_view character) {
+    std::uint32_t code = character[0];
+    if (character.size() == 2) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(character[1]) - 0xDC00);
+    }
+    wchar_t number[16];
+    std::swprintf(number, 16, L"U+%04lX", static_cast<unsigned long>(code));
+    return L"\"" + std::wstring(character) + L"\" (" + number + L")";
+}
 
 }  // namespace
 
@@ -76,6 +100,71 @@ std::wstring RefusalMessage(Refusal refusal, const std::wstring& fieldCaption,
                    L"position, " + std::to_wstring(defaultPosition) + L"." + kNothingSent;
     }
     return L"";
+}
+
+std::wstring NotHeldMessage(const std::wstring& fieldCaption, const std::wstring& characters) {
+    std::wstring list;
+    for (std::size_t i = 0; i < characters.size();) {
+        std::size_t n = characters[i] >= 0xD800 && characters[i] <= 0xDBFF &&
+                                i + 1 < characters.size()
+                            ? 2
+                            : 1;
+        if (!list.empty()) list += L", ";
+        list += Named(std::wstring_view(characters).substr(i, n));
+        i += n;
+    }
+    return L"The text in the " + FieldName(fieldCaption) +
+           L" field holds characters that the ANSI code page of this system cannot hold: " +
+           list + L".\r\n\r\nThe emulator reads text in that code page only; sent, these " +
+           L"characters would arrive as question marks. Replace or remove them, then try again." +
+           kNothingSent;
+}
+
+std::wstring CallFaultMessage(const std::wstring& functionText, const hllapi::CallFault& fault) {
+    const std::wstring library = L"The emulator library " + fault.library;
+    switch (fault.kind) {
+        case hllapi::FaultKind::None:
+        case hllapi::FaultKind::Ended:
+            return L"";
+        case hllapi::FaultKind::Crashed:
+            if (fault.inProcess) {
+                return functionText + L" could not be completed.\r\n\r\n" + library +
+                       L" crashed during the call: " + fault.detail +
+                       L".\r\n\r\nThe library ran inside this program (/inprocess), so the "
+                       L"program's own memory may be damaged: it ends when this message is "
+                       L"closed. Started without /inprocess, the console runs the library in a "
+                       L"process of its own and goes on after a crash.";
+            }
+            return functionText + L" could not be completed.\r\n\r\n" + library +
+                   L" crashed during the call: " + fault.detail +
+                   L".\r\n\r\nThe library ran in a process of its own, which has been ended: "
+                   L"the library's session state is lost. The next call starts the library "
+                   L"afresh (connect again before the other functions). Nothing was written to "
+                   L"the fields.";
+        case hllapi::FaultKind::Overran:
+            return functionText + L" could not be completed.\r\n\r\n" + library + L" wrote " +
+                   std::to_wstring(fault.overrunBytes) + L" bytes past the end of the " +
+                   std::to_wstring(fault.bufferBytes) +
+                   L"-byte buffer it was given, a fault of the library.\r\n\r\nThe call's " +
+                   L"results were discarded: nothing was written to the fields.";
+        case hllapi::FaultKind::HostFailed:
+            return functionText + L" could not be run.\r\n\r\nThe library host, the process " +
+                   L"that runs the emulator library " + fault.library + L", failed: " +
+                   fault.detail +
+                   L".\r\n\r\nThe next call starts it again. Make sure hllapi-host.exe is " +
+                   L"beside this program, or start the program with /inprocess to load the " +
+                   L"library into it. Nothing was written to the fields.";
+    }
+    return L"";
+}
+
+std::wstring HungCallText(const std::wstring& functionName, const std::wstring& library,
+                          std::int32_t timeoutMs) {
+    const std::wstring wait = Seconds(timeoutMs);
+    return functionName + L" has not returned from the emulator library " + library + L" in " +
+           wait + L".\r\n\r\nChoose Retry to wait another " + wait +
+           L", or Cancel to end the library. Ending it loses the library's session state, and " +
+           L"nothing is written to the fields; the next call starts the library afresh.";
 }
 
 }  // namespace console

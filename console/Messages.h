@@ -38,4 +38,18 @@ std::wstring CallFailureMessage(const std::wstring& functionText, hllapi::CallFa
 std::wstring RefusalMessage(Refusal refusal, const std::wstring& fieldCaption,
                             std::int32_t defaultPosition);
 
+// Why a text was not sent: the caption of its field as it shows now, and the characters of it
+// that the ANSI code page cannot hold, each once.
+std::wstring NotHeldMessage(const std::wstring& fieldCaption, const std::wstring& characters);
+
+// Why a call that reached the library came to nothing: it crashed, wrote past its buffer, or the
+// process it runs in failed. functionText: the catalogue entry's text. Empty for no fault and for
+// a library the user ended, who knows why already.
+std::wstring CallFaultMessage(const std::wstring& functionText, const hllapi::CallFault& fault);
+
+// The question once a call has not returned for timeoutMs: Retry waits as long again, Cancel
+// ends the library. functionName: the function's name as the table gives it.
+std::wstring HungCallText(const std::wstring& functionName, const std::wstring& library,
+                          std::int32_t timeoutMs);
+
 }  // namespace console

@@ -3,6 +3,12 @@
 
 namespace hllapi {
 
+CallFault EntryPoint::CallWith(std::int32_t* function, std::string& buffer, std::int32_t* length,
+                               std::int32_t* position) {
+    Call(function, buffer.data(), length, position);
+    return {};
+}
+
 Binding::Binding(LibraryLoader& loader, const platform::CodePage& codePage)
     : loader_(loader), codePage_(codePage) {}
 
@@ -20,12 +26,17 @@ std::string MarshalBuffer(const platform::CodePage& codePage, std::wstring_view 
     return buffer;
 }
 
-CallFailure Binding::Call(HllapiArgs& args) {
+CallFailure Binding::Call(HllapiArgs& args, CallFault& fault) {
+    fault = CallFault{};
     if (!entry_) {
         // A failed binding is not remembered: the library may appear before the next call.
         LoadResult loaded = loader_.Load();
         failedBits_ = loaded.entry ? 0 : loaded.libraryBits;
         if (!loaded.entry) {
+            if (loaded.failure == CallFailure::None && loaded.fault.kind != FaultKind::None) {
+                fault = std::move(loaded.fault);
+                return CallFailure::None;
+            }
             return loaded.failure == CallFailure::None ? CallFailure::LoadFailure : loaded.failure;
         }
         entry_ = std::move(loaded.entry);
@@ -36,14 +47,26 @@ CallFailure Binding::Call(HllapiArgs& args) {
     std::int32_t function = args.function;
     std::int32_t length = args.length;
     std::int32_t position = args.position;
-    entry_->Call(&function, buffer.data(), &length, &position);
+    fault = entry_->CallWith(&function, buffer, &length, &position);
+    if (fault.kind != FaultKind::None) {
+        // Whatever the library left in the arguments is not its answer.
+        if (fault.libraryEnded) entry_.reset();
+        return CallFailure::None;
+    }
 
     // The whole text comes back, whatever the emulator wrote into it, zero bytes included; the
     // padding beyond it is ours and is not read.
+    if (textBytes > buffer.size()) textBytes = buffer.size();
     args.data = codePage_.FromAnsi(std::string_view(buffer.data(), textBytes));
     args.length = length;
     args.position = position;
     return CallFailure::None;
+}
+
+CallFailure Binding::Call(HllapiArgs& args) {
+    CallFault fault;
+    CallFailure failure = Call(args, fault);
+    return fault.kind == FaultKind::None ? failure : CallFailure::LoadFailure;
 }
 
 std::wstring DescribeFailure(CallFailure failure) {

@@ -1,6 +1,8 @@
 // Finding and driving the console's windows from another process.
 #include "tests/e2e/Driver_win.h"
 
+#include <tlhelp32.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -161,9 +163,10 @@ ConsoleProcess::~ConsoleProcess() {
     }
 }
 
-bool ConsoleProcess::Start(const std::wstring& exe) {
+bool ConsoleProcess::Start(const std::wstring& exe, const std::wstring& arguments) {
     std::wstring folder = exe.substr(0, exe.find_last_of(L"\\/"));
     std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!arguments.empty()) commandLine += L" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
@@ -292,6 +295,37 @@ bool ConsoleProcess::Running() const {
     return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
+std::vector<DWORD> ConsoleProcess::Hosts() const {
+    std::vector<DWORD> hosts;
+    HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (taken == INVALID_HANDLE_VALUE) return hosts;
+    platform::UniqueHandleK snapshot(taken);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        std::wstring name = entry.szExeFile;
+        name = name.substr(name.find_last_of(L"\\/") + 1);
+        std::transform(name.begin(), name.end(), name.begin(), ::towlower);
+        if (entry.th32ParentProcessID != processId_ || name.rfind(L"hllapi-host", 0) != 0) continue;
+        // A process of that id that has ended may still be listed for a moment.
+        platform::UniqueHandleK process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+            hosts.push_back(entry.th32ProcessID);
+        }
+    }
+    return hosts;
+}
+
+void ConsoleProcess::PostClick(HWND button) {
+    RECT r;
+    GetClientRect(button, &r);
+    LPARAM middle = MAKELPARAM((r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, middle);
+    PostMessageW(button, WM_LBUTTONUP, 0, middle);
+}
+
 bool ConsoleProcess::WaitExit(DWORD timeoutMs, DWORD* exitCode) {
     if (!process_) return false;
     DWORD start = GetTickCount();
@@ -361,6 +395,14 @@ std::wstring PrepareConsole(const std::wstring& folder, const wchar_t* fixture) 
     std::wstring exe = folder + L"\\hllapi-console.exe";
     std::wstring built = testing_support::BinFolder() + L"\\hllapi-console.exe";
     if (!CopyFileW(built.c_str(), exe.c_str(), FALSE)) return L"";
+    // The library hosts the console starts sit beside it; the other width's host only where the
+    // build made one.
+    for (const wchar_t* host : {L"hllapi-host.exe", L"hllapi-host32.exe", L"hllapi-host64.exe"}) {
+        std::wstring from = testing_support::BinFolder() + L"\\" + host;
+        std::wstring to = folder + L"\\" + host;
+        if (GetFileAttributesW(from.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        if (!CopyFileW(from.c_str(), to.c_str(), FALSE)) return L"";
+    }
     testing_support::RemoveLibrary(folder);
     if (fixture && !testing_support::InstallFixture(fixture, folder)) return L"";
     return exe;

@@ -37,8 +37,9 @@ public:
     ConsoleProcess(const ConsoleProcess&) = delete;
     ConsoleProcess& operator=(const ConsoleProcess&) = delete;
 
-    // Starts exe (its folder is the application folder) and waits for the main window.
-    bool Start(const std::wstring& exe);
+    // Starts exe (its folder is the application folder) with the arguments given, and waits
+    // for the main window.
+    bool Start(const std::wstring& exe, const std::wstring& arguments = L"");
     HWND Main() const { return main_; }
     const MainControls& Controls() const { return controls_; }
     DWORD ProcessId() const { return processId_; }
@@ -67,6 +68,11 @@ public:
     // Waits for the process to end; false on a timeout.
     bool WaitExit(DWORD timeoutMs, DWORD* exitCode);
     bool Running() const;
+    // The library hosts the console started that are still running, by process id.
+    std::vector<DWORD> Hosts() const;
+    // Clicks a button as a user's click arrives: the mouse button pressed and let go over it,
+    // posted, so the console's own message loop takes them. Returns at once.
+    void PostClick(HWND button);
 
 private:
     bool FindControls();
@@ -95,8 +101,8 @@ bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs = 5000);
 std::vector<LoggedCall> ReadLog(const std::wstring& path);
 std::string Hex(const std::string& bytes);
 
-// Makes folder and copies the console exe into it, with the named fixture library beside it
-// (none: no whllapi.dll); returns the exe's path, empty on failure.
+// Makes folder and copies the console exe and the library hosts into it, with the named fixture
+// library beside them (none: no whllapi.dll); returns the exe's path, empty on failure.
 std::wstring PrepareConsole(const std::wstring& folder, const wchar_t* fixture);
 
 }  // namespace e2e

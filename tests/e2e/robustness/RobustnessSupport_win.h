@@ -25,6 +25,19 @@ inline std::wstring Report(const std::wstring& code, const std::wstring& meaning
            meaning;
 }
 
+// The processes that loaded the library, in the order they did: the misbehaving library logs
+// "attach pid=<n>" as it is loaded.
+inline std::vector<DWORD> Attachments(const std::wstring& path) {
+    std::vector<DWORD> pids;
+    std::ifstream file(path.c_str(), std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        unsigned long pid = 0;
+        if (std::sscanf(line.c_str(), "attach pid=%lu", &pid) == 1) pids.push_back(pid);
+    }
+    return pids;
+}
+
 inline std::vector<e2e::LoggedCall> ReadWholeLog(const std::wstring& path) {
     std::vector<e2e::LoggedCall> calls;
     std::ifstream file(path.c_str(), std::ios::binary);
@@ -47,18 +60,20 @@ inline std::vector<e2e::LoggedCall> ReadWholeLog(const std::wstring& path) {
 class RobustnessE2e : public ::testing::Test {
 protected:
     // Starts a console beside fixture library `fixture`, with HC_MISBEHAVE and
-    // HC_FIXTURE_REPLY set for it (the library reads them when it is loaded).
+    // HC_FIXTURE_REPLY set for it (the library reads them when it is loaded), and the console's
+    // own arguments.
     void Launch(const wchar_t* fixture, const std::wstring& misbehave,
-                const std::wstring& reply = L"rc=0") {
+                const std::wstring& reply = L"rc=0", const std::wstring& arguments = L"") {
         std::wstring folder = testing_support::ExeFolder() + L"\\" + fixture;
         exe = e2e::PrepareConsole(folder, fixture);
         ASSERT_FALSE(exe.empty());
+        library = folder + L"\\whllapi.dll";
         log = folder + L"\\calls.log";
         DeleteFileW(log.c_str());
         SetEnvironmentVariableW(L"HC_FIXTURE_LOG", log.c_str());
         SetEnvironmentVariableW(L"HC_MISBEHAVE", misbehave.c_str());
         SetEnvironmentVariableW(L"HC_FIXTURE_REPLY", reply.c_str());
-        ASSERT_TRUE(console.Start(exe)) << "the main window did not appear";
+        ASSERT_TRUE(console.Start(exe, arguments)) << "the main window did not appear";
         c = console.Controls();
     }
 
@@ -90,7 +105,7 @@ protected:
                   0);
     }
 
-    std::wstring exe, log;
+    std::wstring exe, log, library;
     e2e::ConsoleProcess console;
     e2e::MainControls c;
 };

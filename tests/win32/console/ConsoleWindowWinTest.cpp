@@ -39,6 +39,9 @@ struct LastCall {
 
 HMODULE g_fixture = nullptr;
 
+// The library in this process, where the test reads what the fixture recorded.
+const ConsoleOptions kInProcess{.inProcess = true};
+
 LastCall ReadLastCall() {
     LastCall last;
     auto fn = reinterpret_cast<LastCallFn>(
@@ -77,7 +80,7 @@ protected:
     void SetUp() override {
         g_boxes.clear();
         SetReply(0);
-        window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr));
+        window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr), kInProcess);
         ASSERT_TRUE(window->Show(SW_SHOWNORMAL));
         hwnd = window->Window();
         Pump();
@@ -340,7 +343,7 @@ TEST_F(ConsoleWindowWin, EscClosesFromEveryControl) {
     // The list, an edit and the Execute button; each time on a fresh window.
     for (int id : {IDC_CBOFUNCTION, IDC_TXTDATA, IDC_CMDEXECUTE}) {
         if (!window) {
-            window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr));
+            window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr), kInProcess);
             ASSERT_TRUE(window->Show(SW_SHOWNORMAL));
             hwnd = window->Window();
             Pump();
@@ -410,7 +413,7 @@ TEST_F(ConsoleWindowWin, FileExitAndTheCloseBoxClose) {
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_TRUE(quit);
 
-    window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr));
+    window = std::make_unique<ROZ_UDIVUD>(GetModuleHandleW(nullptr), kInProcess);
     ASSERT_TRUE(window->Show(SW_SHOWNORMAL));
     hwnd = window->Window();
     quit = false;
