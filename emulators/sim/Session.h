@@ -140,11 +140,13 @@
 //   position the column, and the code is their position. A position, row or column outside the
 //   screen gives code 0 (for a bad position or row also length 0); 9998 for a session other than
 //   A; 9999 for a second byte other than P or R. No connection needed.
-// - Where the s3270 bridge answers otherwise (the contract table marks each): Copy PS gives nulls
-//   as zero bytes (the bridge: blanks, as s3270 shows them); a zero byte inside the length is a
-//   byte like any other (the bridge ends the text there); Copy String writes control bytes (the
-//   bridge refuses them with 2); the bridge presses @D @N @I @q @A@F @A@D @A@H, which this session
-//   refuses with 5.
+// - Where the s3270 bridge answers otherwise (the contract table marks each): Copy PS, Copy PS to
+//   String and Copy Field to String give nulls as zero bytes (the bridge: blanks, as s3270 shows
+//   them); a zero byte inside the length is a byte like any other, in Set Session Parameters too
+//   (the bridge ends the text there); Copy String and Copy String to Field write control bytes
+//   (the bridge refuses them with 2); the bridge presses @D @N @I @q @A@F @A@D @A@H, which this
+//   session refuses with 5; Query Sessions and Query Session Status name the session SIMHOST
+//   with base attributes (the bridge: S3270, extended attributes).
 #pragma once
 
 #include <array>
