@@ -33,4 +33,13 @@ bool ReadImageHeaderOfFile(const std::wstring& path, ImageHeader& header, std::u
     return true;
 }
 
+int LibraryFileBits(const std::wstring& path) {
+    DWORD lastError = GetLastError();
+    ImageHeader header;
+    std::uint32_t error = 0;
+    int bits = ReadImageHeaderOfFile(path, header, error) ? ImageBits(header) : 0;
+    SetLastError(lastError);
+    return bits;
+}
+
 }  // namespace hllapi

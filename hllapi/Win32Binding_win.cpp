@@ -117,12 +117,8 @@ LoadResult Win32LibraryLoader::Load() {
     if (!module) {
         result.failure = CallFailure::LoadFailure;
         // Windows says only that the file is not a library of this process's kind; the header
-        // says whether it is one of the other width. The load's error stays the last error.
-        DWORD loadError = GetLastError();
-        ImageHeader header;
-        std::uint32_t error = 0;
-        if (ReadImageHeaderOfFile(path, header, error)) result.libraryBits = ImageBits(header);
-        SetLastError(loadError);
+        // says whether it is one of the other width.
+        result.libraryBits = LibraryFileBits(path);
         return result;
     }
     FARPROC proc = GetProcAddress(module.get(), "WinHLLAPI");

@@ -187,6 +187,8 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
                     break;
                 case protocol::LoadKind::LoadFailed:
                     report.status = StartStatus::LoadFailed;
+                    // A library of the other width fails as any file that is not one does.
+                    report.libraryBits = hllapi::LibraryFileBits(report.path);
                     break;
                 case protocol::LoadKind::NoEntryPoint:
                     report.status = StartStatus::NoEntryPoint;

@@ -31,6 +31,7 @@ struct StartReport {
     std::uint32_t systemError = 0;  // the load's Windows error, when it failed
     std::string detail;             // LoadCrashed, LoadTimeout, HostFailed: what happened
     int hostBits = 0;               // the host's width
+    int libraryBits = 0;            // LoadFailed: the file's width when its header tells
 };
 
 struct HostOptions {

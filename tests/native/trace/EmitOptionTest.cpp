@@ -57,7 +57,7 @@ public:
         bytes = it->second;
         return true;
     }
-    std::unique_ptr<script::CallPort> StartHost(std::string& failure) override {
+    std::unique_ptr<script::CallPort> StartHost(const std::string&, std::string& failure) override {
         ++hosts;
         failure = "no host in this test";
         return nullptr;

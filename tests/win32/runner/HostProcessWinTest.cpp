@@ -10,6 +10,7 @@
 
 #include "runner/HostProcess_win.h"
 #include "tests/win32/support/Fixtures_win.h"
+#include "tests/win32/support/OtherWidth_win.h"
 
 using runner::HostOptions;
 using runner::HostProcess;
@@ -140,6 +141,21 @@ TEST(HostProcess, ReportsEachKindOfLoadFailureWithTheFileTried) {
         }
         EXPECT_NE(runner::DescribeStart(report).find(Fixture(c.fixture)), std::wstring::npos);
     }
+}
+
+TEST(HostProcess, ALibraryOfTheOtherWidthFailsToLoadAndItsWidthIsReported) {
+    if (testing_support::OtherBinFolder().empty()) GTEST_SKIP() << "no other width's build";
+    // The host of this width, as a program of this width starts it for itself.
+    std::wstring other = testing_support::OtherBinFolder() + L"\\whllapi.dll";
+    StartReport report;
+    auto host = HostProcess::Start(On(other), report);
+    EXPECT_FALSE(host);
+    EXPECT_EQ(report.status, StartStatus::LoadFailed);
+    EXPECT_EQ(report.systemError, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    EXPECT_EQ(report.libraryBits, testing_support::kOtherBits);
+    host = HostProcess::Start(On(Fixture(L"notadll")), report);
+    EXPECT_EQ(report.status, StartStatus::LoadFailed);
+    EXPECT_EQ(report.libraryBits, 0);
 }
 
 TEST(HostProcess, WithoutALibraryNamedSearchesFromTheHostsOwnFolder) {

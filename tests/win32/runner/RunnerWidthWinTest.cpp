@@ -9,20 +9,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/win32/runner/OtherWidth_win.h"
 #include "tests/win32/runner/RunnerProcess_win.h"
 #include "tests/win32/support/Fixtures_win.h"
+#include "tests/win32/support/OtherWidth_win.h"
 
 using runner_test::FreshFolder;
-using runner_test::kOtherBits;
-using runner_test::kOwnBits;
 using runner_test::Lines;
-using runner_test::OtherBinFolder;
 using runner_test::ReadTextFile;
 using runner_test::RunProgram;
-using runner_test::Runs64BitPrograms;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
+using testing_support::kOtherBits;
+using testing_support::kOwnBits;
+using testing_support::OtherBinFolder;
+using testing_support::Runs64BitPrograms;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace runner_test {
+namespace testing_support {
 
 inline constexpr int kOwnBits = sizeof(void*) * 8;
 inline constexpr int kOtherBits = 96 - kOwnBits;
@@ -33,4 +33,4 @@ inline bool Runs64BitPrograms() {
     return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
-}  // namespace runner_test
+}  // namespace testing_support
