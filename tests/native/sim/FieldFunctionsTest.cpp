@@ -45,7 +45,7 @@ TEST_F(QueryFieldAttribute, GivesTheAttributeOfTheFieldHoldingThePosition) {
         std::int32_t rc;
         std::int32_t attribute;  // the length after the call
     } cases[] = {
-        {1, rc::kOk, 0xE0},            // an attribute is its own field's
+        {1, rc::kOk, 0xE0},  // an attribute is its own field's
         {2, rc::kOk, 0xE0},
         {kUserid - 1, rc::kOk, 0xC0},  // the userid field's attribute
         {kUserid, rc::kOk, 0xC0},
@@ -111,9 +111,9 @@ TEST_F(SearchField, SearchesOnlyTheFieldHoldingThePosition) {
         std::int32_t rc;
         std::int32_t found;
     } cases[] = {
-        {"Welcome", 1, rc::kOk, 182},     // from the field's attribute
-        {"Welcome", 654, rc::kOk, 182},   // its last position
-        {"SIMHOST", 2, rc::kOk, 2},       // its first position
+        {"Welcome", 1, rc::kOk, 182},    // from the field's attribute
+        {"Welcome", 654, rc::kOk, 182},  // its last position
+        {"SIMHOST", 2, rc::kOk, 2},      // its first position
         {"(any name)", 182, rc::kNotFound, 0},
         {"(any name)", 664, rc::kOk, 666},
         {"(any name)", 734, rc::kOk, 666},
@@ -202,12 +202,10 @@ TEST_F(OnAnswerScreen, AFieldOfNoPositionsAndNoOtherFieldOfAKind) {
         {fn::kQueryFieldAttribute, "", 81, rc::kOk, 0xE0},
     };
     for (const auto& c : cases) {
-        Result r = CallWith(session, c.function, c.data,
-                            c.function == fn::kCopyStringToField ||
-                                    c.function == fn::kCopyFieldToString
-                                ? 3
-                                : -1,
-                            c.position);
+        Result r = CallWith(
+            session, c.function, c.data,
+            c.function == fn::kCopyStringToField || c.function == fn::kCopyFieldToString ? 3 : -1,
+            c.position);
         EXPECT_EQ(r.rc, c.rc) << c.function << " " << c.data << " at " << c.position;
         EXPECT_EQ(r.length, c.length) << c.function << " " << c.data << " at " << c.position;
     }
@@ -287,10 +285,10 @@ TEST_F(CopyFieldToString, CopiesTheFieldFromItsStart) {
         {kUserid, -8, rc::kParameterError, ""},
     };
     for (const auto& c : cases) {
-        const std::size_t size = static_cast<std::size_t>(c.length > 0 ? c.length + 2 : 0) +
-                                 (c.length == 0 ? 2 : 0);
-        Result r = CallWith(session, fn::kCopyFieldToString, std::string(size, '#'), c.length,
-                            c.position);
+        const std::size_t size =
+            static_cast<std::size_t>(c.length > 0 ? c.length + 2 : 0) + (c.length == 0 ? 2 : 0);
+        Result r =
+            CallWith(session, fn::kCopyFieldToString, std::string(size, '#'), c.length, c.position);
         EXPECT_EQ(r.rc, c.rc) << c.position << " length " << c.length;
         EXPECT_EQ(r.data, c.copied) << c.position << " length " << c.length;
         EXPECT_EQ(r.length, c.length) << "the length is not changed";

@@ -44,15 +44,14 @@ TEST_F(Host, QueryHostUpdateReportsEachUpdateOnceAndOnlyItsKind) {
         const char* mode;
         const char* keys;
         std::int32_t rc;
-    } cases[] = {
-        {"AB", "@E", rc::kBothUpdated},
-        {"AP", "@E", rc::kPsUpdated},
-        {"AO", "@E", rc::kOiaUpdated},
-        {"AB", "@8", rc::kBothUpdated},
-        {"AB", "abc", rc::kOk},          // typing is the caller's own change
-        {"AB", "@Lx", rc::kOiaUpdated},  // an operator error lights the OIA
-        {"AP", "@Lx", rc::kOk},
-    };
+    } cases[] =
+        {
+            {"AB", "@E", rc::kBothUpdated}, {"AP", "@E", rc::kPsUpdated},
+            {"AO", "@E", rc::kOiaUpdated},  {"AB", "@8", rc::kBothUpdated},
+            {"AB", "abc", rc::kOk},          // typing is the caller's own change
+            {"AB", "@Lx", rc::kOiaUpdated},  // an operator error lights the OIA
+            {"AP", "@Lx", rc::kOk},
+        };
     for (const auto& c : cases) {
         sim::Session fresh{Frozen};
         ASSERT_EQ(CallWith(fresh, fn::kConnect, "A", 1, 0).rc, 0);
@@ -81,8 +80,7 @@ TEST_F(Host, NotificationStartsAfreshAndStops) {
     EXPECT_EQ(Call(fn::kStartHostNotification, " B"), rc::kNotConnected);
     EXPECT_EQ(Call(fn::kStartHostNotification, "AB"), rc::kOk) << "no connection needed";
     for (const char* mode : {"A", "AX", "Ab"}) {
-        EXPECT_EQ(Call(fn::kStartHostNotification, std::string(mode, 2), 2),
-                  rc::kParameterError)
+        EXPECT_EQ(Call(fn::kStartHostNotification, std::string(mode, 2), 2), rc::kParameterError)
             << mode;
     }
 }
@@ -148,14 +146,14 @@ TEST_F(Host, WaitByItsMode) {
         std::int32_t rc;
         bool busyAfter;
     } cases[] = {
-        {"TWAIT", "SLOW", rc::kOk, false},            // 3 s, within the minute
-        {"TWAIT", "SLOW 120", rc::kOk, false},        // exactly the minute
-        {"TWAIT", "SLOW 121", rc::kBusy, true},       // half a second past it
+        {"TWAIT", "SLOW", rc::kOk, false},       // 3 s, within the minute
+        {"TWAIT", "SLOW 120", rc::kOk, false},   // exactly the minute
+        {"TWAIT", "SLOW 121", rc::kBusy, true},  // half a second past it
         {"LWAIT", "SLOW 2400", rc::kOk, false},
         {"NWAIT", "SLOW 1", rc::kBusy, true},
         {"NOWAIT", "slow 1", rc::kBusy, true},
-        {"NWAIT", "LIST", rc::kOk, false},             // answered at once
-        {"TWAIT", "SLOW 99999", rc::kBusy, true},     // held to 2400 half seconds
+        {"NWAIT", "LIST", rc::kOk, false},         // answered at once
+        {"TWAIT", "SLOW 99999", rc::kBusy, true},  // held to 2400 half seconds
         {"LWAIT", "SLOW 99999", rc::kOk, false},
     };
     for (const auto& c : cases) {

@@ -26,9 +26,12 @@ TEST_F(CopyPresentationSpaceToString, CopiesLengthBytesFromThePosition) {
         std::int32_t length;
         std::int32_t rc;
     } cases[] = {
-        {1, 1, rc::kOk},       {1, 3, rc::kOk},
-        {161, 80, rc::kOk},    {1920, 1, rc::kOk},
-        {1, 1920, rc::kOk},    {1901, 20, rc::kOk},
+        {1, 1, rc::kOk},
+        {1, 3, rc::kOk},
+        {161, 80, rc::kOk},
+        {1920, 1, rc::kOk},
+        {1, 1920, rc::kOk},
+        {1901, 20, rc::kOk},
         {1920, 2, rc::kParameterError},
         {2, 1920, rc::kParameterError},
         {0, 1, rc::kInvalidPosition},
@@ -168,10 +171,9 @@ TEST(QuerySessionStatusUnconnected, NamesAreCheckedAfterTheLength) {
 TEST(ResetSystem, DisconnectsAndRestoresTheDefaults) {
     sim::Session session;
     ASSERT_EQ(CallWith(session, fn::kConnect, "A", 1, 0).rc, 0);
-    ASSERT_EQ(CallWith(session, fn::kSetSessionParameters, "STREOT,EOT=!,ATTRB,IPAUSE,NWAIT", 31,
-                       0)
-                  .rc,
-              0);
+    ASSERT_EQ(
+        CallWith(session, fn::kSetSessionParameters, "STREOT,EOT=!,ATTRB,IPAUSE,NWAIT", 31, 0).rc,
+        0);
     ASSERT_EQ(CallWith(session, fn::kStartHostNotification, "AP", 2, 0).rc, 0);
     ASSERT_EQ(CallWith(session, fn::kCopyStringToField, "kept!", 5, welcome::kUseridField).rc, 0);
     EXPECT_EQ(CallWith(session, fn::kResetSystem, "", 0, 0).rc, rc::kOk);

@@ -67,15 +67,11 @@ TEST_F(Parameters, AnUnknownOptionGivesTheCountOfValidOnes) {
         bool attributesAfter;
     } cases[] = {
         {"ATTRB,BOGUS", 11, 1, true},  // the valid ones are set all the same
-        {"BOGUS", 5, 0, false},
-        {"ATTRB", 4, 0, false},        // only the length is read: "ATTR"
-        {"EOT=", 4, 0, false},
-        {"EOT=ab ATTRB", 12, 1, true},
-        {"SRCH ALL", 8, 0, false},
-        {std::string("ATT\0RB", 6), 6, 0, false},
+        {"BOGUS", 5, 0, false},       {"ATTRB", 4, 0, false},  // only the length is read: "ATTR"
+        {"EOT=", 4, 0, false},        {"EOT=ab ATTRB", 12, 1, true},
+        {"SRCH ALL", 8, 0, false},    {std::string("ATT\0RB", 6), 6, 0, false},
         {" , ", 3, 0, false},  // nothing to set
-        {"ATTRB", 0, 0, false},
-        {"ATTRB", -5, 0, false},
+        {"ATTRB", 0, 0, false},       {"ATTRB", -5, 0, false},
         {"ATTRB", 1921, 0, false},  // refused unread
     };
     for (const auto& c : cases) {
@@ -185,8 +181,8 @@ TEST_F(Parameters, SearchFromAndBackward) {
                       .rc,
                   rc::kOk);
         const std::string text = c.text;
-        Result r = CallWith(fresh, c.function, text, static_cast<std::int32_t>(text.size()),
-                            c.position);
+        Result r =
+            CallWith(fresh, c.function, text, static_cast<std::int32_t>(text.size()), c.position);
         EXPECT_EQ(r.rc, c.rc) << c.options << " " << c.text << " from " << c.position;
         EXPECT_EQ(r.length, c.found) << c.options << " " << c.text << " from " << c.position;
     }
@@ -201,8 +197,8 @@ TEST_F(Parameters, AttrbShowsAttributeBytesInTheCopies) {
     EXPECT_EQ(static_cast<unsigned char>(screen[welcome::kUseridField - 2]), 0xC1);
     EXPECT_EQ(static_cast<unsigned char>(screen[welcome::kAccountField - 2]), 0xC0);
     EXPECT_EQ(screen[1], 'S');
-    Result part = CallWith(session, fn::kCopyPresentationSpaceToString, "###", 3,
-                           welcome::kCommandField - 1);
+    Result part =
+        CallWith(session, fn::kCopyPresentationSpaceToString, "###", 3, welcome::kCommandField - 1);
     EXPECT_EQ(part.data, std::string("\xC0\0\0", 3));
     // Searches still see attributes as blanks.
     EXPECT_EQ(CallWith(session, fn::kSearchPresentationSpace, " SIMHOST", 8, 1).length, 1);
