@@ -1,8 +1,9 @@
 // A small stand-in for s3270 behind its script port: a 24 x 80 formatted screen (any other size
-// on request), a cursor, a
-// keyboard that locks after an AID key (the host never answers) or on an operator error, and
-// the replies s3270 gives, byte for byte. It records every action, and every key typed while
-// the keyboard was locked, which real s3270 must never be sent.
+// on request), a cursor, a keyboard that locks after an AID key or on an operator error, a host
+// that answers only when a test makes it write, and the replies s3270 4.1 gives, byte for byte,
+// each checked once against the real one (Wait() with its time-out, the queries, ReadBuffer's
+// modified bit). It records every action, and every key typed while the keyboard was locked,
+// which real s3270 must never be sent.
 #pragma once
 
 #include <map>
