@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kData = 0, kLength = 1, kCode = 2;
 
-class ConsoleE2e : public ::testing::Test {
+// Each case runs with the library in the library host and with it inside the console
+// (/inprocess): the console behaves the same either way.
+class ConsoleE2e : public ::testing::TestWithParam<const wchar_t*> {
 protected:
     // Starts a console in a folder of its own with the fixture library (null: none), whose
     // calls answer with reply.
@@ -31,7 +33,7 @@ protected:
         DeleteFileW(log.c_str());
         SetEnvironmentVariableW(L"HC_FIXTURE_LOG", log.c_str());
         SetEnvironmentVariableW(L"HC_FIXTURE_REPLY", reply);
-        ASSERT_TRUE(console.Start(exe)) << "the main window did not appear";
+        ASSERT_TRUE(console.Start(exe, GetParam())) << "the main window did not appear";
         c = console.Controls();
     }
 
@@ -59,7 +61,7 @@ protected:
     MainControls c;
 };
 
-TEST_F(ConsoleE2e, StartsCentredOnConnectWithTheRowsOfPositionZero) {
+TEST_P(ConsoleE2e, StartsCentredOnConnectWithTheRowsOfPositionZero) {
     Launch(L"recording");
     RECT outer, client;
     GetWindowRect(console.Main(), &outer);
@@ -88,7 +90,7 @@ TEST_F(ConsoleE2e, StartsCentredOnConnectWithTheRowsOfPositionZero) {
     EXPECT_TRUE(ReadLog(log).empty()) << "nothing is called before Execute";
 }
 
-TEST_F(ConsoleE2e, EachFunctionWithEmptyFieldsSendsItsDefaults) {
+TEST_P(ConsoleE2e, EachFunctionWithEmptyFieldsSendsItsDefaults) {
     // Every call answers code 0 and, where the emulator writes the length, 77.
     Launch(L"recording", L"rc=0;len=77");
     struct Case {
@@ -133,7 +135,7 @@ TEST_F(ConsoleE2e, EachFunctionWithEmptyFieldsSendsItsDefaults) {
     }
 }
 
-TEST_F(ConsoleE2e, TypedCountsAndPositionsAreSent) {
+TEST_P(ConsoleE2e, TypedCountsAndPositionsAreSent) {
     Launch(L"recording", L"rc=0");
     struct Case {
         int position;
@@ -175,7 +177,7 @@ TEST_F(ConsoleE2e, TypedCountsAndPositionsAreSent) {
     }
 }
 
-TEST_F(ConsoleE2e, CopyPresentationSpaceShowsBothViews) {
+TEST_P(ConsoleE2e, CopyPresentationSpaceShowsBothViews) {
     // The emulator fills the first row with A and leaves the rest of the buffer as it was.
     Launch(L"recording", L"rc=0;fill=41;fillcount=80");
     ASSERT_TRUE(console.Choose(3));
@@ -207,7 +209,7 @@ TEST_F(ConsoleE2e, CopyPresentationSpaceShowsBothViews) {
     }
 }
 
-TEST_F(ConsoleE2e, NonZeroCodesAreReportedInABox) {
+TEST_P(ConsoleE2e, NonZeroCodesAreReportedInABox) {
     Launch(L"recording", L"rc=9");
     ASSERT_TRUE(console.Click(c.execute));
     EXPECT_EQ(TakeBox(L"RAVURO_ROZ_UDIVUD"), hllapi::ReturnCodeMessage(9));
@@ -215,7 +217,7 @@ TEST_F(ConsoleE2e, NonZeroCodesAreReportedInABox) {
     EXPECT_TRUE(WaitUntil([&] { return console.FocusedControl() == c.list; }));
 }
 
-TEST_F(ConsoleE2e, CopyWithCodeOneReportsItAndShowsNoView) {
+TEST_P(ConsoleE2e, CopyWithCodeOneReportsItAndShowsNoView) {
     Launch(L"recording", L"rc=1");
     ASSERT_TRUE(console.Choose(3));
     ASSERT_TRUE(console.Click(c.execute));
@@ -225,7 +227,7 @@ TEST_F(ConsoleE2e, CopyWithCodeOneReportsItAndShowsNoView) {
     EXPECT_EQ(console.FindWindowOfClass(L"frmQuestion"), nullptr);
 }
 
-TEST_F(ConsoleE2e, EnterExecutesAndEnterOnExitCloses) {
+TEST_P(ConsoleE2e, EnterExecutesAndEnterOnExitCloses) {
     Launch(L"recording", L"rc=0");
     console.PressKey(VK_RETURN);
     ASSERT_TRUE(WaitUntil([&] { return ReadLog(log).size() == 1; }));
@@ -245,7 +247,7 @@ TEST_F(ConsoleE2e, EnterExecutesAndEnterOnExitCloses) {
     EXPECT_EQ(ReadLog(log).size(), 1u);
 }
 
-TEST_F(ConsoleE2e, EscClosesFromATextBox) {
+TEST_P(ConsoleE2e, EscClosesFromATextBox) {
     Launch(L"recording", L"rc=0");
     ASSERT_TRUE(console.Choose(2));
     console.PressKey(VK_TAB);
@@ -257,7 +259,7 @@ TEST_F(ConsoleE2e, EscClosesFromATextBox) {
     EXPECT_TRUE(ReadLog(log).empty());
 }
 
-TEST_F(ConsoleE2e, MenusByTheirAccessKeys) {
+TEST_P(ConsoleE2e, MenusByTheirAccessKeys) {
     Launch(L"recording", L"rc=0");
     // Alt+U opens Function, E chooses Execute.
     PostMessageW(console.Main(), WM_SYSCOMMAND, SC_KEYMENU, L'u');
@@ -287,7 +289,7 @@ TEST_F(ConsoleE2e, MenusByTheirAccessKeys) {
     EXPECT_EQ(code, 0u);
 }
 
-TEST_F(ConsoleE2e, WithoutTheLibraryConnectSaysSoAndLeavesTheCodeEmpty) {
+TEST_P(ConsoleE2e, WithoutTheLibraryConnectSaysSoAndLeavesTheCodeEmpty) {
     Launch(nullptr);
     ASSERT_TRUE(console.Click(c.execute));
     std::wstring text = TakeBox(L"RAVURO_ROZ_UDIVUD");
@@ -296,7 +298,7 @@ TEST_F(ConsoleE2e, WithoutTheLibraryConnectSaysSoAndLeavesTheCodeEmpty) {
     EXPECT_TRUE(console.Running());
 }
 
-TEST_F(ConsoleE2e, ALibraryThatFailsToLoadEndsTheProgramAfterItsMessage) {
+TEST_P(ConsoleE2e, ALibraryThatFailsToLoadEndsTheProgramAfterItsMessage) {
     Launch(L"failingmain");
     ASSERT_TRUE(console.Click(c.execute));
     EXPECT_EQ(TakeBox(L"Error loading DLL"),
@@ -305,5 +307,38 @@ TEST_F(ConsoleE2e, ALibraryThatFailsToLoadEndsTheProgramAfterItsMessage) {
     ASSERT_TRUE(console.WaitExit(5000, &code));
     EXPECT_EQ(code, 1u);
 }
+
+// The copy of a screen full of control bytes, CR and LF among them, views as 48 lines of 80
+// columns; the dump shows each byte as it is.
+TEST_P(ConsoleE2e, ControlBytesOfACopiedScreenShowAsSpacesInTheTextView) {
+    Launch(L"recording", L"rc=0;fill=0D0A0901;fillcount=1920");
+    ASSERT_TRUE(console.Choose(3));
+    ASSERT_TRUE(console.Click(c.execute));
+    std::vector<std::wstring> lines;
+    ASSERT_TRUE(ReadView(console, L"Text", lines));
+    ASSERT_EQ(lines.size(), 48u);
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        std::wstring head = L"Line " + std::to_wstring(n + 1) + (n < 9 ? L":  " : L": ");
+        EXPECT_EQ(lines[n], head + std::wstring(80, L' ')) << "line " << n + 1;
+    }
+    ASSERT_TRUE(console.Click(c.execute));
+    ASSERT_TRUE(ReadView(console, L"Hex", lines));
+    ASSERT_EQ(lines.size(), 48u);
+    std::wstring controls = L" D A 9 1", spaces = L"20202020";
+    std::wstring row = controls, blank = spaces;
+    for (int group = 1; group < 20; ++group) {
+        row += L" " + controls;
+        blank += L" " + spaces;
+    }
+    EXPECT_EQ(lines[0], row);
+    EXPECT_EQ(lines[23], row);
+    EXPECT_EQ(lines[24], blank);
+}
+
+std::string ModeName(const ::testing::TestParamInfo<const wchar_t*>& info) {
+    return info.param[0] ? "InProcess" : "Host";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ConsoleE2e, ::testing::Values(L"", L"/inprocess"), ModeName);
 
 }  // namespace

@@ -25,9 +25,12 @@ wchar_t AtPosition(const std::vector<std::wstring>& lines, int position) {
     return lines[row][9 + column];
 }
 
-TEST(SimSessionE2e, TypicalSession) {
+// With the session in the library host, and inside the console (/inprocess).
+class SimSessionE2e : public ::testing::TestWithParam<const wchar_t*> {};
+
+TEST_P(SimSessionE2e, TypicalSession) {
     ConsoleProcess console;
-    ASSERT_TRUE(console.Start(testing_support::BinFolder() + L"\\hllapi-console.exe"));
+    ASSERT_TRUE(console.Start(testing_support::BinFolder() + L"\\hllapi-console.exe", GetParam()));
     const MainControls& c = console.Controls();
     auto row = [&](int r) { return TextOf(c.boxes[r]); };
     auto execute = [&](int position) {
@@ -95,5 +98,11 @@ TEST(SimSessionE2e, TypicalSession) {
     ASSERT_TRUE(console.WaitExit(5000, &code));
     EXPECT_EQ(code, 0u);
 }
+
+std::string ModeName(const ::testing::TestParamInfo<const wchar_t*>& info) {
+    return info.param[0] ? "InProcess" : "Host";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SimSessionE2e, ::testing::Values(L"", L"/inprocess"), ModeName);
 
 }  // namespace
