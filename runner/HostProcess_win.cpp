@@ -164,6 +164,7 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
     report.hostBits = options.hostBits;
     std::unique_ptr<HostProcess> host(new HostProcess);
     host->screenDeadlineMs_ = options.screenDeadlineMs;
+    host->wait_ = options.wait;
     std::string why;
     if (!host->Launch(options, why)) {
         report.status = StartStatus::HostFailed;
@@ -361,6 +362,11 @@ void HostProcess::End() {
     job_.reset();
 }
 
+DWORD HostProcess::WaitOn(DWORD count, const HANDLE* handles, DWORD timeoutMs) {
+    return wait_ ? wait_->Wait(count, handles, timeoutMs)
+                 : WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
+}
+
 std::uint32_t HostProcess::ExitCode() const {
     DWORD code = 0;
     if (!process_ || !GetExitCodeProcess(process_.get(), &code)) return 0;
@@ -379,7 +385,7 @@ bool HostProcess::Send(const protocol::Message& message, DWORD timeoutMs) {
     if (!WriteFile(pipe, frame.data(), static_cast<DWORD>(frame.size()), nullptr, &overlapped)) {
         if (GetLastError() != ERROR_IO_PENDING) return false;
         HANDLE waits[] = {writeEvent_.get(), process_.get()};
-        if (WaitForMultipleObjects(2, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) {
+        if (WaitOn(2, waits, timeoutMs) != WAIT_OBJECT_0) {
             CancelIoEx(pipe, &overlapped);
             GetOverlappedResult(pipe, &overlapped, &wrote, TRUE);
             return false;
@@ -422,8 +428,7 @@ HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& me
         if (pipeClosed_) return Wait::Ended;
         if (!readPending_ && !StartRead()) continue;
         HANDLE waits[] = {readEvent_.get(), process_.get()};
-        DWORD which =
-            WaitForMultipleObjects(processEnded ? 1 : 2, waits, FALSE, Remaining(deadline));
+        DWORD which = WaitOn(processEnded ? 1 : 2, waits, Remaining(deadline));
         if (which == WAIT_OBJECT_0) {
             DWORD got = 0;
             readPending_ = false;
@@ -553,13 +558,13 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
 
     std::int32_t code = 0;
     bool answered = false;
-    std::string screen = SideScreen(code, answered);
+    std::string screen = screenDeadlineMs_ > 0 ? SideScreen(code, answered) : std::string();
     End();
     result.outcome = script::CallOutcome::Timeout;
     result.detail = "no answer within " + std::to_string(timeout) + " ms";
     if (answered) {
         result.screen = std::move(screen);
-    } else {
+    } else if (screenDeadlineMs_ > 0) {
         result.detail += "; the screen could not be copied either";
     }
     return result;

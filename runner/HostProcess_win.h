@@ -34,12 +34,22 @@ struct StartReport {
     int libraryBits = 0;            // LoadFailed: the file's width when its header tells
 };
 
+// How the client waits on its host: a program with windows keeps them answering meanwhile.
+// Returns what WaitForMultipleObjects returns for the same wait for any of handles.
+class HostWait {
+  public:
+    virtual ~HostWait() = default;
+    virtual DWORD Wait(DWORD count, const HANDLE* handles, DWORD timeoutMs) = 0;
+};
+
 struct HostOptions {
     std::wstring hostExe;                  // the host program, a full path
     std::wstring library;                  // an exact file; empty for the host's own search
     std::int32_t startTimeoutMs = 10000;   // for the load
-    std::int32_t screenDeadlineMs = 1000;  // for the side copy of the screen after a timeout
+    std::int32_t screenDeadlineMs = 1000;  // for the side copy of the screen after a timeout;
+                                           // 0: no side copy, the library is called no more
     int hostBits = sizeof(void*) * 8;      // the host program's width, for the words of a failure
+    HostWait* wait = nullptr;              // every wait on the host; null: WaitForMultipleObjects
 };
 
 class HostProcess final : public script::CallPort {
@@ -67,6 +77,7 @@ class HostProcess final : public script::CallPort {
     std::uint32_t ExitCode() const;
     script::CallResult Lost(std::string detail);
     std::string SideScreen(std::int32_t& code, bool& answered);
+    DWORD WaitOn(DWORD count, const HANDLE* handles, DWORD timeoutMs);
 
     platform::UniqueHandleK process_;
     platform::UniqueHandleK job_;
@@ -82,6 +93,7 @@ class HostProcess final : public script::CallPort {
     std::unique_ptr<char[]> chunk_;
     DWORD processId_ = 0;
     std::int32_t screenDeadlineMs_ = 1000;
+    HostWait* wait_ = nullptr;
     bool dead_ = false;
 };
 
