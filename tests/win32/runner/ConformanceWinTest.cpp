@@ -1,7 +1,8 @@
 // hllapi-run --conformance and --compare from outside, as a user runs them: the suite beside the
-// runner passes whole on the simulated session and as a plain script, fails the library that
-// answers 0 to everything naming its checks, and --compare of the simulated session with the one
-// that shows nulls as blanks finds that difference and no other.
+// runner passes whole on the simulated session (of either width) and as a plain script, fails
+// the library that answers 0 to everything naming its checks, --compare of the simulated session
+// with the one that shows nulls as blanks finds that difference and no other, and the simulated
+// sessions of both widths agree.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,7 +11,9 @@
 
 #include "tests/win32/runner/RunnerProcess_win.h"
 #include "tests/win32/support/Fixtures_win.h"
+#include "tests/win32/support/OtherWidth_win.h"
 
+using runner_test::FileExists;
 using runner_test::FreshFolder;
 using runner_test::Lines;
 using runner_test::ReadTextFile;
@@ -18,6 +21,9 @@ using runner_test::RunProgram;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
 using testing_support::FixtureFolder;
+using testing_support::kOtherBits;
+using testing_support::OtherBinFolder;
+using testing_support::Runs64BitPrograms;
 
 namespace {
 
@@ -154,6 +160,43 @@ TEST(Compare, AnOtherLibraryThatCannotBeUsedExitsThree) {
     EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
     EXPECT_NE(run.err.find("missing"), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+// The other width's simulated session, which each run reaches through the host of its width;
+// empty when the build names no other width's build.
+class OtherWidth : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (OtherBinFolder().empty()) GTEST_SKIP() << "the build names no other width's build";
+        library = OtherBinFolder() + L"\\whllapi.dll";
+        ASSERT_TRUE(FileExists(library)) << "the other width's build is not built";
+    }
+    // A 64-bit library on a Windows that runs no 64-bit programs: refused, as any run refuses it.
+    bool Refused(const runner_test::Run& run) {
+        if (kOtherBits != 64 || Runs64BitPrograms()) return false;
+        EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
+        EXPECT_NE(run.err.find("this Windows runs no 64-bit programs"), std::string::npos)
+            << run.err;
+        return true;
+    }
+    std::wstring library;
+};
+
+TEST_F(OtherWidth, TheSuitePassesWholeOnTheOtherWidthsSimulatedSession) {
+    auto run =
+        RunProgram(RunnerExe(), {L"--conformance", L"--quiet", L"--library", library}, BinFolder());
+    if (Refused(run)) return;
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_TRUE(EndsWith(LastLine(run.out), " checks passed (100%)")) << run.out;
+}
+
+TEST_F(OtherWidth, TheSimulatedSessionsOfBothWidthsAgree) {
+    std::wstring folder = FreshFolder(L"compare-widths");
+    WriteTextFile(folder + L"\\s.hls", kSession);
+    auto run = RunProgram(RunnerExe(), {L"--compare", library, L"s.hls"}, folder);
+    if (Refused(run)) return;
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(LastLine(run.out), "6 agree, 0 differ") << run.out;
 }
 
 }  // namespace
