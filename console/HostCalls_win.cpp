@@ -212,8 +212,13 @@ hllapi::LoadResult HostLibraryLoader::Load() {
         return result;
     }
     switch (report.status) {
-        case runner::StartStatus::Loaded:
         case runner::StartStatus::LoadFailed:
+            // The host is of the console's own width, so a library of the other width fails in
+            // it as it would in the console.
+            result.failure = hllapi::CallFailure::LoadFailure;
+            result.libraryBits = report.libraryBits;
+            break;
+        case runner::StartStatus::Loaded:
         case runner::StartStatus::LoadCrashed:
         case runner::StartStatus::LoadTimeout:
             result.failure = hllapi::CallFailure::LoadFailure;
