@@ -1,8 +1,8 @@
 // hllapi-run and libraries of both widths: either runner runs the sample scripts on the simulated
-// session of either width through the host of the library's width, a library found by the
-// default search is the one whose width is read, a file no host runs (made here from bytes) is
-// named for what it is, a missing host is named, and a library in the system folder reaches a
-// host of the other width.
+// session of either width through the host of the library's width, --compare gives each library
+// a host of its own width, a library found by the default search is the one whose width is read,
+// a file no host runs (made here from bytes) is named for what it is, a missing host is named,
+// and a library in the system folder reaches a host of the other width.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -77,6 +77,22 @@ TEST_F(RunnerWidth, EitherRunnerRunsTheSampleScriptsOnALibraryOfEitherWidth) {
             EXPECT_TRUE(run.err.empty()) << run.err;
         }
     }
+}
+
+TEST_F(RunnerWidth, CompareRunsEachLibraryInAHostOfItsOwnWidth) {
+    std::wstring own = BinFolder() + L"\\whllapi.dll";
+    std::wstring other = OtherBinFolder() + L"\\whllapi.dll";
+    auto run = RunProgram(BinFolder() + L"\\hllapi-run.exe",
+                          {L"--library", own, L"--compare", other, L"logon.hls", L"search.hls"},
+                          BinFolder());
+    if (!Runs64BitPrograms()) {
+        EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
+        EXPECT_NE(run.err.find("this Windows runs no 64-bit programs"), std::string::npos)
+            << run.err;
+        return;
+    }
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(LastLine(run.out), "18 agree, 0 differ") << run.out;
 }
 
 // A folder with the runner and the hosts named, and the library, if any, beside them.
