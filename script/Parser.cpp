@@ -376,9 +376,16 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
         case hllapi::ScriptOperand::SessionName: {
             const Token* peeked = nullptr;
             if (!Peek(peeked)) return false;
-            // Without a name the named form passes the one the console passes.
+            // Without a name the named form passes the one the console passes; the form's own
+            // keyword after it (`querystatus length 17`) is not taken for a name.
+            bool keyword = false;
+            if (peeked->kind == TokenKind::Word) {
+                const std::string word = Word(*peeked);
+                keyword = (info.lengthWord && word == info.lengthName) ||
+                          (!info.positionWord.empty() && word == info.positionWord);
+            }
             if (!info.fixedData.empty() &&
-                (peeked->kind == TokenKind::End || peeked->kind == TokenKind::Arrow)) {
+                (peeked->kind == TokenKind::End || peeked->kind == TokenKind::Arrow || keyword)) {
                 break;
             }
             Token token;

@@ -96,6 +96,7 @@ const ValidCase kValid[] = {
     {"querystatus", "function 22 data \"A\" length 18 position 0 buffer 18"},
     {"querystatus \" \"", "function 22 data \" \" length 18 position 0 buffer 18"},
     {"querystatus B length 17", "function 22 data \"B\" length 17 position 0 buffer 18"},
+    {"querystatus length 17", "function 22 data \"A\" length 17 position 0 buffer 18"},
     {"startnotify B", "function 23 data \"AB\" length 2 position 0 buffer 0"},
     {"startnotify p", "function 23 data \"AP\" length 2 position 0 buffer 0"},
     {"queryupdate", "function 24 data \"A\" length 1 position 0 buffer 0"},
