@@ -18,11 +18,6 @@ TwipsPoint CentredOnScreen(TwipsSize screen, TwipsSize window) {
             Half(RoundHalfEven(screen.height)) - Half(RoundHalfEven(window.height))};
 }
 
-TwipsPoint StartupFramePosition(TwipsSize window, TwipsSize frame) {
-    return {Half(RoundHalfEven(window.width - frame.width)),
-            Half(RoundHalfEven(window.height - frame.height))};
-}
-
 TwipsSize MinimumWindowSize(TwipsSize frame) {
     return {frame.width + MinimumMarginWidth, frame.height + MinimumMarginHeight};
 }

@@ -32,9 +32,6 @@ int Half(int value);
 // Outer left and top that put the window in the middle of the screen.
 TwipsPoint CentredOnScreen(TwipsSize screen, TwipsSize window);
 
-// The frame's left and top at start-up: centred in the outer size, without the banner's offset.
-TwipsPoint StartupFramePosition(TwipsSize window, TwipsSize frame);
-
 // The smallest outer size the window keeps for the frame.
 TwipsSize MinimumWindowSize(TwipsSize frame);
 

@@ -41,7 +41,6 @@ private:
 namespace detail {
 inline void CloseKey(HKEY key) { RegCloseKey(key); }
 inline void FreeModuleHandle(HMODULE module) { FreeLibrary(module); }
-inline void DestroyWnd(HWND window) { DestroyWindow(window); }
 inline void DestroyMenuHandle(HMENU menu) { DestroyMenu(menu); }
 inline void DeleteFontHandle(HFONT font) { DeleteObject(font); }
 inline void DeleteBrushHandle(HBRUSH brush) { DeleteObject(brush); }
@@ -50,7 +49,6 @@ inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
 
 using UniqueHkey = UniqueHandle<HKEY, detail::CloseKey>;
 using UniqueHmodule = UniqueHandle<HMODULE, detail::FreeModuleHandle>;
-using UniqueHwnd = UniqueHandle<HWND, detail::DestroyWnd>;
 using UniqueHmenu = UniqueHandle<HMENU, detail::DestroyMenuHandle>;
 using UniqueHfont = UniqueHandle<HFONT, detail::DeleteFontHandle>;
 using UniqueHbrush = UniqueHandle<HBRUSH, detail::DeleteBrushHandle>;

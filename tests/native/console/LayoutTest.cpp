@@ -49,21 +49,6 @@ TEST(LayoutCentring, EachSizeIsRoundedAndHalvedBeforeTheDifference) {
     }
 }
 
-TEST(LayoutStartup, FrameIsCentredInTheOuterSize) {
-    // (9255 - 6735) div 2 = 1260; (4560 - 3495) = 1065 div 2 = 532.
-    TwipsPoint at = StartupFramePosition({9255, 4560}, kFrame);
-    EXPECT_EQ(at.left, 1260);
-    EXPECT_EQ(at.top, 532);
-    // A window narrower than its frame: the difference is negative and truncates toward zero.
-    at = StartupFramePosition({6730, 3490}, kFrame);
-    EXPECT_EQ(at.left, -2);
-    EXPECT_EQ(at.top, -2);
-    // Half-way differences round to even first: 2520.5 -> 2520, 1066.5 -> 1066.
-    at = StartupFramePosition({9255.5, 4561.5}, kFrame);
-    EXPECT_EQ(at.left, 1260);
-    EXPECT_EQ(at.top, 533);
-}
-
 TEST(LayoutResize, SnapsToTheMinimumOuterSize) {
     struct Case {
         TwipsSize window;
