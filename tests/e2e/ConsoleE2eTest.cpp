@@ -88,6 +88,7 @@ TEST_P(ConsoleE2e, StartsCentredOnConnectWithTheRowsOfPositionZero) {
     }
     EXPECT_EQ(console.FocusedControl(), c.list);
     EXPECT_TRUE(ReadLog(log).empty()) << "nothing is called before Execute";
+    EXPECT_TRUE(console.Hosts().empty()) << "the library host starts at the first call";
 }
 
 TEST_P(ConsoleE2e, EachFunctionWithEmptyFieldsSendsItsDefaults) {
