@@ -84,16 +84,6 @@ std::optional<std::string> ReadSmallFile(const std::wstring& path) {
     return bytes;
 }
 
-std::wstring FullPath(const std::wstring& path) {
-    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::wstring full(n, L'\0');
-    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (got == 0 || got >= n) return path;
-    full.resize(got);
-    return full;
-}
-
 // The long form of a path that exists, so "C:\PROGRA~1\x.dll" and "C:\Program Files\x.dll"
 // compare equal; the path as it is otherwise.
 std::wstring LongPath(const std::wstring& path) {
@@ -107,7 +97,7 @@ std::wstring LongPath(const std::wstring& path) {
 }
 
 bool SameFileName(const std::wstring& a, const std::wstring& b) {
-    std::wstring left = LongPath(FullPath(a)), right = LongPath(FullPath(b));
+    std::wstring left = LongPath(platform::FullPath(a)), right = LongPath(platform::FullPath(b));
     return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
                                 static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
 }
