@@ -150,8 +150,12 @@ TEST_P(LibraryOverrunE2e, IsTheLibrarysFaultAndItsResultsAreDiscarded) {
     ExpectAlive();
 }
 
+std::string OverrunName(const ::testing::TestParamInfo<Delivery>& info) {
+    return info.param == Delivery::Posted ? "posted" : "sent";
+}
+
 INSTANTIATE_TEST_SUITE_P(Deliveries, LibraryOverrunE2e,
-                         ::testing::Values(Delivery::Posted, Delivery::Sent));
+                         ::testing::Values(Delivery::Posted, Delivery::Sent), OverrunName);
 
 // The calls the library logged for a function.
 std::size_t CallsOf(const std::wstring& log, int function) {
@@ -160,12 +164,17 @@ std::size_t CallsOf(const std::wstring& log, int function) {
     return n;
 }
 
-class HungLibraryE2e : public LibraryFaultE2e {
+class HungLibraryE2e : public LibraryFaultE2e, public ::testing::WithParamInterface<Delivery> {
   protected:
-    // The call is in the library once the library has logged it.
+    // The call is in the library once the library has logged it. A sent click is not waited
+    // for: it returns only once the call is over.
     void StartTheCopy() {
         ASSERT_TRUE(console.Choose(kCopy));
-        console.PostClick(c.execute);
+        if (GetParam() == Delivery::Posted) {
+            console.PostClick(c.execute);
+        } else {
+            ASSERT_TRUE(SendNotifyMessageW(c.execute, BM_CLICK, 0, 0));
+        }
         ASSERT_TRUE(e2e::WaitUntil([&] { return CallsOf(log, 5) == 1; }));
     }
 
@@ -188,7 +197,7 @@ class HungLibraryE2e : public LibraryFaultE2e {
     }
 };
 
-TEST_F(HungLibraryE2e, TheWindowKeepsAnsweringAndEndingTheLibraryReturnsControl) {
+TEST_P(HungLibraryE2e, TheWindowKeepsAnsweringAndEndingTheLibraryReturnsControl) {
     Launch(L"misbehaving", L"on=5;hang", L"rc=0", L"/timeout:2");
     StartTheCopy();
 
@@ -227,7 +236,7 @@ TEST_F(HungLibraryE2e, TheWindowKeepsAnsweringAndEndingTheLibraryReturnsControl)
     ExpectTheNextCallAnsweredByAFreshHost();
 }
 
-TEST_F(HungLibraryE2e, WaitingAgainGetsTheAnswerOfASlowLibrary) {
+TEST_P(HungLibraryE2e, WaitingAgainGetsTheAnswerOfASlowLibrary) {
     Launch(L"misbehaving", L"on=5;sleep=2500", L"rc=0", L"/timeout:2");
     StartTheCopy();
     HWND box = TakePrompt();
@@ -242,5 +251,12 @@ TEST_F(HungLibraryE2e, WaitingAgainGetsTheAnswerOfASlowLibrary) {
     EXPECT_EQ(Attachments(log).size(), 1u);
     ExpectAlive();
 }
+
+std::string DeliveryName(const ::testing::TestParamInfo<Delivery>& info) {
+    return info.param == Delivery::Posted ? "posted" : "sent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliveries, HungLibraryE2e,
+                         ::testing::Values(Delivery::Posted, Delivery::Sent), DeliveryName);
 
 }  // namespace
