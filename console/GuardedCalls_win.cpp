@@ -69,8 +69,8 @@ void WriteChain(void* chain) {
 
 // On x86_64 a handler belongs to a function by its unwind data, so the call is made from a small
 // function whose data names the guard's handler.
-extern "C" EXCEPTION_DISPOSITION hc_console_guard_handler(EXCEPTION_RECORD* record, void*,
-                                                          CONTEXT*, void*) {
+extern "C" EXCEPTION_DISPOSITION hc_console_guard_handler(EXCEPTION_RECORD* record, void*, CONTEXT*,
+                                                          void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
         return ExceptionContinueSearch;
     }

@@ -87,10 +87,11 @@ int main(int argc, char** argv) {
     // A call of the bridge takes about a millisecond and varies by tenths of one: its calls are
     // timed one by one, alternated, so both sides meet the same moments of s3270 and Wine.
     const int blocks = sim ? 21 : 401;
-    Compare("console: Copy PS (4000 bytes) through the host vs in process", name, blocks,
-            sim ? 200 : 1, [&](hllapi::Binding& b) { return Once(b, 5, spaces); }, host,
-            inProcess);
-    Compare("console: Query Cursor through the host vs in process", name, blocks, sim ? 1000 : 1,
-            [&](hllapi::Binding& b) { return Once(b, 7, L""); }, host, inProcess);
+    Compare(
+        "console: Copy PS (4000 bytes) through the host vs in process", name, blocks, sim ? 200 : 1,
+        [&](hllapi::Binding& b) { return Once(b, 5, spaces); }, host, inProcess);
+    Compare(
+        "console: Query Cursor through the host vs in process", name, blocks, sim ? 1000 : 1,
+        [&](hllapi::Binding& b) { return Once(b, 7, L""); }, host, inProcess);
     return 0;
 }

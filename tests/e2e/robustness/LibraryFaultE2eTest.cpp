@@ -164,6 +164,16 @@ std::size_t CallsOf(const std::wstring& log, int function) {
     return n;
 }
 
+// Moves a window 20 pixels right and 10 down, as another program would; the move of another
+// thread's window waits until that window has taken it.
+DWORD WINAPI MoveTheWindow(void* window) {
+    RECT r;
+    GetWindowRect(static_cast<HWND>(window), &r);
+    SetWindowPos(static_cast<HWND>(window), nullptr, r.left + 20, r.top + 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return 0;
+}
+
 class HungLibraryE2e : public LibraryFaultE2e, public ::testing::WithParamInterface<Delivery> {
   protected:
     // The call is in the library once the library has logged it. A sent click is not waited
@@ -214,8 +224,20 @@ TEST_P(HungLibraryE2e, TheWindowKeepsAnsweringAndEndingTheLibraryReturnsControl)
     EXPECT_NE(SendMessageTimeoutW(console.Main(), WM_PAINT, 0, 0, SMTO_ABORTIFHUNG, 1000, &painted),
               0);
     InvalidateRect(console.Main(), nullptr, TRUE);
-    EXPECT_TRUE(e2e::WaitUntil([&] { return !GetUpdateRect(console.Main(), nullptr, FALSE); }, 1000))
+    EXPECT_TRUE(
+        e2e::WaitUntil([&] { return !GetUpdateRect(console.Main(), nullptr, FALSE); }, 1000))
         << "the invalid window was not painted";
+    // It follows a move another program makes.
+    RECT before, after;
+    GetWindowRect(console.Main(), &before);
+    HANDLE mover = CreateThread(nullptr, 0, MoveTheWindow, console.Main(), 0, nullptr);
+    ASSERT_NE(mover, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mover, 3000), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the move waited on the window";
+    CloseHandle(mover);
+    GetWindowRect(console.Main(), &after);
+    EXPECT_EQ(after.left, before.left + 20);
+    EXPECT_EQ(after.top, before.top + 10);
     // A click that arrives meanwhile is not taken: no second call starts.
     ASSERT_TRUE(console.Click(c.execute));
     EXPECT_EQ(CallsOf(log, 5), 1u);

@@ -20,7 +20,8 @@ struct Typed {
     std::wstring notHeld;  // empty: sent
 };
 
-class TextRefusalE2e : public RobustnessE2e, public ::testing::WithParamInterface<const wchar_t*> {};
+class TextRefusalE2e : public RobustnessE2e,
+                       public ::testing::WithParamInterface<const wchar_t*> {};
 
 TEST_P(TextRefusalE2e, CharactersTheCodePageCannotHoldAreRefusedInEveryDataRow) {
     ASSERT_EQ(GetACP(), 1252u) << "the cases are written for Windows-1252";
@@ -42,7 +43,9 @@ TEST_P(TextRefusalE2e, CharactersTheCodePageCannotHoldAreRefusedInEveryDataRow) 
             if (k.notHeld.empty()) {
                 EXPECT_TRUE(NoBoxOpen()) << k.what;
                 ASSERT_EQ(log_.size(), ++calls) << k.what;
-                EXPECT_TRUE(log_.back().data.substr(0, 6) == "Gr\xFC\xDF" "e\x80")
+                EXPECT_TRUE(log_.back().data.substr(0, 6) ==
+                            "Gr\xFC\xDF"
+                            "e\x80")
                     << e2e::Hex(log_.back().data);
                 continue;
             }

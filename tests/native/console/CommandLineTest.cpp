@@ -37,13 +37,25 @@ TEST(CommandLine, SwitchesAndWhatIsNotUnderstood) {
         {"no value", {L"/timeout"}, false, 30000, L"The time in \"/timeout\""},
         {"a sign", {L"/timeout:-5"}, false, 30000, L"The time in"},
         {"two points", {L"/timeout:1.2.3"}, false, 30000, L"The time in"},
-        {"a value on inprocess", {L"/inprocess:yes"}, false, 30000,
+        {"a value on inprocess",
+         {L"/inprocess:yes"},
+         false,
+         30000,
          L"The console does not know the argument \"/inprocess:yes\"."},
-        {"an unknown switch, the rest applies", {L"/fast", L"/inprocess"}, true, 30000,
+        {"an unknown switch, the rest applies",
+         {L"/fast", L"/inprocess"},
+         true,
+         30000,
          L"The console does not know the argument \"/fast\"."},
-        {"a word that is no switch", {L"whllapi.dll"}, false, 30000,
+        {"a word that is no switch",
+         {L"whllapi.dll"},
+         false,
+         30000,
          L"The console does not know the argument \"whllapi.dll\"."},
-        {"the first of several is named", {L"/a", L"/b"}, false, 30000,
+        {"the first of several is named",
+         {L"/a", L"/b"},
+         false,
+         30000,
          L"The console does not know the argument \"/a\"."},
     };
     for (const Case& k : cases) {
@@ -55,7 +67,8 @@ TEST(CommandLine, SwitchesAndWhatIsNotUnderstood) {
             EXPECT_EQ(parsed.error, L"");
             continue;
         }
-        EXPECT_EQ(parsed.error.rfind(k.error, 0), 0u) << std::string(parsed.error.begin(), parsed.error.end());
+        EXPECT_EQ(parsed.error.rfind(k.error, 0), 0u)
+            << std::string(parsed.error.begin(), parsed.error.end());
         // The message also says what the console takes.
         EXPECT_NE(parsed.error.find(L"/inprocess"), std::wstring::npos);
         EXPECT_NE(parsed.error.find(L"/timeout:SECONDS"), std::wstring::npos);

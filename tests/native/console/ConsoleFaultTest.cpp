@@ -225,7 +225,9 @@ TEST(ConsoleFaults, TextTheCodePageCannotHoldIsRefusedBeforeAnyCall) {
             h.console.cmdExecute_Click(position);
             if (k.notHeld.empty()) {
                 ASSERT_EQ(h.loader.buffers.size(), 1u);
-                EXPECT_EQ(h.loader.buffers[0].substr(0, 6), "Gr\xFC\xDF" "e\x80");
+                EXPECT_EQ(h.loader.buffers[0].substr(0, 6),
+                          "Gr\xFC\xDF"
+                          "e\x80");
                 EXPECT_TRUE(h.log.boxes.empty());
                 continue;
             }
@@ -246,8 +248,7 @@ TEST(ConsoleFaultTexts, NameWhatHappenedAndWhatFollows) {
         std::wstring text;
         std::wstring expected;
     } cases[] = {
-        {"not held",
-         console::NotHeldMessage(L"Search String:", L"\u6F22\U0001F600\u200B"),
+        {"not held", console::NotHeldMessage(L"Search String:", L"\u6F22\U0001F600\u200B"),
          L"The text in the Search String field holds characters that the ANSI code page of this "
          L"system cannot hold: \"\u6F22\" (U+6F22), \"\U0001F600\" (U+1F600), \"\u200B\" (U+200B)."
          L"\r\n\r\nThe emulator reads text in that code page only; sent, these characters would "
@@ -267,10 +268,8 @@ TEST(ConsoleFaultTexts, NameWhatHappenedAndWhatFollows) {
          L"C:\\emulator\\whllapi.dll wrote 4096 bytes past the end of the 4001-byte buffer it "
          L"was given, a fault of the library.\r\n\r\nThe call's results were discarded: nothing "
          L"was written to the fields."},
-        {"ended by the user", console::CallFaultMessage(L"Send Key", Fault(FaultKind::Ended)),
-         L""},
-        {"hung, whole seconds",
-         console::HungCallText(L"Send Key", kLibrary, 30000),
+        {"ended by the user", console::CallFaultMessage(L"Send Key", Fault(FaultKind::Ended)), L""},
+        {"hung, whole seconds", console::HungCallText(L"Send Key", kLibrary, 30000),
          L"Send Key has not returned from the emulator library C:\\emulator\\whllapi.dll in 30 "
          L"seconds.\r\n\r\nChoose Retry to wait another 30 seconds, or Cancel to end the "
          L"library. Ending it loses the library's session state, and nothing is written to the "
@@ -285,8 +284,9 @@ TEST(ConsoleFaultTexts, NameWhatHappenedAndWhatFollows) {
     // A crash inside the console says that the console ends.
     CallFault inside = Fault(FaultKind::Crashed);
     inside.inProcess = true;
-    EXPECT_NE(console::CallFaultMessage(L"Send Key", inside).find(L"it ends when this message is closed"),
-              std::wstring::npos);
+    EXPECT_NE(
+        console::CallFaultMessage(L"Send Key", inside).find(L"it ends when this message is closed"),
+        std::wstring::npos);
     EXPECT_NE(console::CallFaultMessage(L"Send Key", Fault(FaultKind::HostFailed))
                   .find(L"failed: the host program is not there."),
               std::wstring::npos);

@@ -50,7 +50,7 @@ class FaultingEntry final : public hllapi::EntryPoint {
 
 class FaultingLoader final : public hllapi::LibraryLoader {
   public:
-    std::deque<CallFault> faults;     // one per call, front first; none left: the call returns
+    std::deque<CallFault> faults;       // one per call, front first; none left: the call returns
     std::deque<CallFault> startFaults;  // one per load, front first: the loader could not try
     std::vector<Seen> seen;
     int loads = 0;

@@ -2,9 +2,8 @@
 // the library can crash is caught and named, the same way again and again in one process (so the
 // guard leaves the thread as it found it), the library's session goes on after it, and a crash in
 // a call made by a message sent from another thread is reported instead of swallowed.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
@@ -73,8 +72,8 @@ TEST_F(GuardedCalls, EachCrashIsCaughtAndNamedAgainAndAgainAndTheSessionGoesOn) 
     ASSERT_EQ(connect.position, 0);
     for (int round = 0; round < 2; ++round) {
         for (const CrashCase& k : kCrashes) {
-            SCOPED_TRACE(testing::Message() << "round " << round << " "
-                                            << std::string(k.how, k.how + wcslen(k.how)));
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " " << std::string(k.how, k.how + wcslen(k.how)));
             hllapi::HllapiArgs args{900, k.how, static_cast<std::int32_t>(wcslen(k.how)), 7};
             hllapi::CallFault fault = CallOnAThread(args);
             EXPECT_EQ(fault.kind, hllapi::FaultKind::Crashed);
