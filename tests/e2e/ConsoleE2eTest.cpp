@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "console/Catalogue.h"
+#include "console/Messages.h"
 #include "hllapi/ReturnCodes.h"
 #include "tests/e2e/Driver_win.h"
 #include "tests/win32/support/Fixtures_win.h"
@@ -301,6 +303,41 @@ TEST_P(ConsoleE2e, WithoutTheLibraryConnectSaysSoAndLeavesTheCodeEmpty) {
 
 TEST_P(ConsoleE2e, ALibraryThatFailsToLoadEndsTheProgramAfterItsMessage) {
     Launch(L"failingmain");
+    ASSERT_TRUE(console.Click(c.execute));
+    EXPECT_EQ(TakeBox(L"Error loading DLL"),
+              L"Error loading WHLLAPI DLL\r\n\r\nThis program cannot continue!");
+    DWORD code = 99;
+    ASSERT_TRUE(console.WaitExit(5000, &code));
+    EXPECT_EQ(code, 1u);
+}
+
+// A library without the entry point, or a file that is no library, gets the same box in either
+// mode; only Connect's load failure ends the program.
+TEST_P(ConsoleE2e, TheLoadFailuresKeepTheirBoxes) {
+    struct Case {
+        const wchar_t* fixture;
+        int position;
+        hllapi::CallFailure failure;
+    } cases[] = {
+        {L"noentry", 0, hllapi::CallFailure::EntryPointNotFound},
+        {L"noentry", 5, hllapi::CallFailure::EntryPointNotFound},
+        {L"notadll", 5, hllapi::CallFailure::LoadFailure},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.position);
+        Launch(k.fixture);
+        ASSERT_TRUE(console.Choose(k.position));
+        ASSERT_TRUE(console.Click(c.execute));
+        EXPECT_EQ(TakeBox(L"RAVURO_ROZ_UDIVUD"),
+                  console::CallFailureMessage(console::Catalogue()[k.position].text, k.failure));
+        EXPECT_EQ(Row(kCode), L"");
+        EXPECT_TRUE(console.Running());
+        EXPECT_TRUE(console.Hosts().empty());
+        PostMessageW(console.Main(), WM_CLOSE, 0, 0);
+        DWORD code = 99;
+        ASSERT_TRUE(console.WaitExit(5000, &code));
+    }
+    Launch(L"notadll");
     ASSERT_TRUE(console.Click(c.execute));
     EXPECT_EQ(TakeBox(L"Error loading DLL"),
               L"Error loading WHLLAPI DLL\r\n\r\nThis program cannot continue!");
