@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <commctrl.h>
-#include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,14 +15,12 @@
 
 namespace {
 
-// The program's arguments without its own name.
+// The program's arguments without its own name, as the C runtime split the command line (the
+// shell's own splitter would load shell32 into every start of the console).
 std::vector<std::wstring> Arguments() {
     std::vector<std::wstring> arguments;
-    int count = 0;
-    LPWSTR* list = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!list) return arguments;
-    for (int i = 1; i < count; ++i) arguments.emplace_back(list[i]);
-    LocalFree(list);
+    if (!__wargv) return arguments;
+    for (int i = 1; i < __argc; ++i) arguments.emplace_back(__wargv[i]);
     return arguments;
 }
 
