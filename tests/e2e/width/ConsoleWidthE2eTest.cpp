@@ -1,6 +1,6 @@
-// The console beside a whllapi.dll of the other width, driven from outside: the library fails to
-// load as any unusable one does, the boxes name both widths after their usual texts, and only
-// Connect's designed failure ends the program.
+// The console beside a whllapi.dll of the other width, driven from outside, with the library in
+// the host and with /inprocess: the library fails to load as any unusable one does, the boxes
+// name both widths after their usual texts, and only Connect's designed failure ends the program.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kQueryCursor = 5;
 
-class ConsoleWidth : public ::testing::Test {
+class ConsoleWidth : public ::testing::TestWithParam<const wchar_t*> {
 protected:
     void SetUp() override {
         if (OtherBinFolder().empty()) GTEST_SKIP() << "the build names no other width's build";
@@ -32,11 +32,12 @@ protected:
     }
 
     void Launch(const wchar_t* name) {
-        std::wstring folder = testing_support::ExeFolder() + L"\\" + name;
+        std::wstring folder = testing_support::ExeFolder() + L"\\" + name +
+                              (*GetParam() ? L"-inprocess" : L"");
         std::wstring exe = PrepareConsole(folder, nullptr);
         ASSERT_FALSE(exe.empty());
         ASSERT_TRUE(CopyFileW(other.c_str(), (folder + L"\\whllapi.dll").c_str(), FALSE));
-        ASSERT_TRUE(console.Start(exe)) << "the main window did not appear";
+        ASSERT_TRUE(console.Start(exe, GetParam())) << "the main window did not appear";
         c = console.Controls();
     }
 
@@ -62,7 +63,7 @@ protected:
 const std::wstring kWidths = L"The library is " + std::to_wstring(kOtherBits) +
                              L"-bit; this console is " + std::to_wstring(kOwnBits) + L"-bit.";
 
-TEST_F(ConsoleWidth, AnotherFunctionReportsTheLoadFailureWithBothWidthsAndTheConsoleStaysOpen) {
+TEST_P(ConsoleWidth, AnotherFunctionReportsTheLoadFailureWithBothWidthsAndTheConsoleStaysOpen) {
     Launch(L"width-query");
     ASSERT_TRUE(console.Choose(kQueryCursor));
     const std::wstring expected =
@@ -79,7 +80,7 @@ TEST_F(ConsoleWidth, AnotherFunctionReportsTheLoadFailureWithBothWidthsAndTheCon
     }
 }
 
-TEST_F(ConsoleWidth, ConnectShowsItsDesignedTextThenTheWidthsAndEnds) {
+TEST_P(ConsoleWidth, ConnectShowsItsDesignedTextThenTheWidthsAndEnds) {
     Launch(L"width-connect");
     ASSERT_TRUE(console.Click(c.execute));
     EXPECT_EQ(TakeBox(L"Error loading DLL"),
@@ -88,5 +89,11 @@ TEST_F(ConsoleWidth, ConnectShowsItsDesignedTextThenTheWidthsAndEnds) {
     ASSERT_TRUE(console.WaitExit(5000, &code));
     EXPECT_EQ(code, 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachPlaceTheLibraryRuns, ConsoleWidth,
+                         ::testing::Values(L"", L"/inprocess"),
+                         [](const ::testing::TestParamInfo<const wchar_t*>& param) {
+                             return std::string(*param.param ? "InProcess" : "InTheHost");
+                         });
 
 }  // namespace
