@@ -10,23 +10,11 @@
 #include "emulators/s3270/KeyActions.h"
 #include "fuzz/FuzzSupport.h"
 #include "hllapi/KeyNotation.h"
+#include "tests/native/support/Fakes.h"
 
 namespace {
 
-// Every byte its own character, as a single-byte code page without gaps.
-class Latin1 final : public platform::CodePage {
-  public:
-    std::string ToAnsi(std::wstring_view text) const override {
-        std::string out;
-        for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
-        return out;
-    }
-    std::wstring FromAnsi(std::string_view bytes) const override {
-        std::wstring out;
-        for (char b : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
-        return out;
-    }
-};
+using Latin1 = testing_support::Latin1CodePage;
 
 }  // namespace
 

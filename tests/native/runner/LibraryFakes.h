@@ -14,23 +14,11 @@
 #include "runner/Run.h"
 #include "script/CallPort.h"
 #include "script/Engine.h"
+#include "tests/native/support/Fakes.h"
 
 namespace runner_fakes {
 
-// Bytes are their own ANSI code.
-class Latin1 final : public platform::CodePage {
-  public:
-    std::string ToAnsi(std::wstring_view text) const override {
-        std::string out;
-        for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
-        return out;
-    }
-    std::wstring FromAnsi(std::string_view bytes) const override {
-        std::wstring out;
-        for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-        return out;
-    }
-};
+using Latin1 = testing_support::Latin1CodePage;
 
 class FakeClock final : public script::Clock {
   public:

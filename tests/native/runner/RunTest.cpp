@@ -10,36 +10,15 @@
 #include <vector>
 
 #include "runner/Run.h"
+#include "tests/native/runner/LibraryFakes.h"
 
 namespace {
 
 using script::CallOutcome;
 using script::CallRequest;
 using script::CallResult;
-
-// Bytes are their own ANSI code.
-class Latin1 final : public platform::CodePage {
-  public:
-    std::string ToAnsi(std::wstring_view text) const override {
-        std::string out;
-        for (wchar_t c : text) out.push_back(c < 256 ? static_cast<char>(c) : '?');
-        return out;
-    }
-    std::wstring FromAnsi(std::string_view bytes) const override {
-        std::wstring out;
-        for (char c : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-        return out;
-    }
-};
-
-class FakeClock final : public script::Clock {
-  public:
-    std::int64_t NowMs() override { return now_; }
-    void SleepMs(std::int32_t ms) override { now_ += ms; }
-
-  private:
-    std::int64_t now_ = 0;
-};
+using runner_fakes::FakeClock;
+using runner_fakes::Latin1;
 
 struct Logged {
     int host;

@@ -10,6 +10,21 @@
 
 namespace testing_support {
 
+// A single-byte code page without gaps: every byte is its own character, anything above 255 '?'.
+class Latin1CodePage final : public platform::CodePage {
+public:
+    std::string ToAnsi(std::wstring_view text) const override {
+        std::string out;
+        for (wchar_t c : text) out.push_back(c >= 0 && c < 256 ? static_cast<char>(c) : '?');
+        return out;
+    }
+    std::wstring FromAnsi(std::string_view bytes) const override {
+        std::wstring out;
+        for (char b : bytes) out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(b)));
+        return out;
+    }
+};
+
 // A single-byte code page: characters below 256 are their own byte, L'\u20AC' (euro) is 0x80,
 // anything else is '?'. Bytes 0x80 come back as the euro sign, all others as themselves.
 class FakeCodePage final : public platform::CodePage {
