@@ -7,23 +7,16 @@
 #include <memory>
 #include <utility>
 
-#include "hllapi/ReturnCodes.h"
 #include "script/Parser.h"
-#include "script/Utf8.h"
 
 namespace runner {
 
 namespace {
 
-constexpr std::string_view kProgram = "hllapi-run: ";
 // Characters of data shown on each side of a difference.
 constexpr std::size_t kDataShown = 40;
 
-std::string CodeWords(std::int32_t code) {
-    std::string words = "rc " + std::to_string(code);
-    if (code != 0) words += " (" + script::utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
-    return words;
-}
+using script::ReturnCodeWords;
 
 bool Returned(const script::StatementResult& result) {
     return result.verdict == script::Verdict::Ok || result.verdict == script::Verdict::Fail;
@@ -42,7 +35,7 @@ std::string Outcome(const script::StatementResult& result) {
         case script::Verdict::Fail:
             break;
     }
-    return CodeWords(result.last.position) + ", length " + std::to_string(result.last.length);
+    return ReturnCodeWords(result.last.position) + ", length " + std::to_string(result.last.length);
 }
 
 std::string Overrun(const script::CallResult& call) {
@@ -72,7 +65,7 @@ std::vector<std::string> Differences(const script::Statement& statement,
     const script::CallResult& x = first.last;
     const script::CallResult& y = other.last;
     if (x.position != y.position) {
-        pieces.push_back(CodeWords(x.position) + " against " + CodeWords(y.position));
+        pieces.push_back(ReturnCodeWords(x.position) + " against " + ReturnCodeWords(y.position));
     }
     if (x.length != y.length) {
         pieces.push_back("length " + std::to_string(x.length) + " against length " +
@@ -111,23 +104,7 @@ std::string DifferenceLine(const script::Statement& statement,
 int RunCompare(const Options& options, RunnerSystem& system, script::Clock& clock,
                const platform::CodePage& codePage) {
     std::vector<script::Script> scripts;
-    bool broken = false;
-    for (const std::string& name : options.scripts) {
-        std::string bytes, error;
-        if (!system.ReadScript(name, bytes, error)) {
-            system.Err(std::string(kProgram) + "cannot read " + name + ": " + error + "\n");
-            broken = true;
-            continue;
-        }
-        script::ParseResult parsed = script::ParseScript(name, bytes, codePage);
-        if (parsed.error) {
-            system.Err(parsed.error->Text() + "\n");
-            broken = true;
-            continue;
-        }
-        scripts.push_back(std::move(parsed.script));
-    }
-    if (broken) return kExitUsage;
+    if (!ReadScripts(options, system, codePage, scripts)) return kExitUsage;
 
     const std::string firstName =
         options.library.empty() ? "whllapi.dll (as the console finds it)" : options.library;

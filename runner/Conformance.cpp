@@ -6,16 +6,12 @@
 #include <map>
 #include <memory>
 
-#include "hllapi/ReturnCodes.h"
 #include "script/JUnit.h"
 #include "script/Parser.h"
-#include "script/Utf8.h"
 
 namespace runner {
 
 namespace {
-
-constexpr std::string_view kProgram = "hllapi-run: ";
 
 std::string_view Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(" \t");
@@ -65,11 +61,7 @@ bool ReadMarks(std::string_view fileName, std::string_view bytes, std::vector<Ma
 }
 
 std::string CodeWords(std::int32_t code, bool withMeaning) {
-    std::string words = "rc " + std::to_string(code);
-    if (withMeaning && code != 0) {
-        words += " (" + script::utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
-    }
-    return words;
+    return withMeaning ? script::ReturnCodeWords(code) : "rc " + std::to_string(code);
 }
 
 std::string Joined(const std::vector<std::string>& pieces, std::string_view between) {

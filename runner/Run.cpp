@@ -18,8 +18,6 @@ namespace runner {
 
 namespace {
 
-constexpr std::string_view kProgram = "hllapi-run: ";
-
 bool ShowsLine(const Options& options, const script::StatementResult& result) {
     return !options.quiet || result.verdict != script::Verdict::Ok;
 }
@@ -69,10 +67,9 @@ int StatusOf(const script::Summary& summary) {
 
 }  // namespace
 
-int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
-               const platform::CodePage& codePage) {
+bool ReadScripts(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
+                 std::vector<script::Script>& scripts) {
     // Every script is read and parsed before anything is called; each broken one is named.
-    std::vector<script::Script> scripts;
     bool broken = false;
     for (const std::string& name : options.scripts) {
         std::string bytes, error;
@@ -89,7 +86,13 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
         }
         scripts.push_back(std::move(parsed.script));
     }
-    if (broken) return kExitUsage;
+    return !broken;
+}
+
+int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
+               const platform::CodePage& codePage) {
+    std::vector<script::Script> scripts;
+    if (!ReadScripts(options, system, codePage, scripts)) return kExitUsage;
 
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);

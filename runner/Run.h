@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/CodePage.h"
 #include "runner/Options.h"
 #include "script/CallPort.h"
 #include "script/Engine.h"
+#include "script/Script.h"
 
 namespace runner {
 
@@ -19,6 +21,9 @@ inline constexpr int kExitPassed = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLibrary = 3;
+
+// What begins every line the runner writes about itself on the error output.
+inline constexpr std::string_view kProgram = "hllapi-run: ";
 
 // What the run needs from the system; the Win32 shell implements it with the host process.
 class RunnerSystem {
@@ -40,6 +45,11 @@ class RunnerSystem {
     virtual bool WriteWholeFile(const std::string& name, const std::string& bytes,
                                 std::string& error) = 0;
 };
+
+// Reads and parses every script of options, naming each one that cannot be read or has an error
+// on the system's error output; false when any could not (scripts then holds the good ones).
+bool ReadScripts(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
+                 std::vector<script::Script>& scripts);
 
 int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
                const platform::CodePage& codePage);

@@ -21,13 +21,6 @@ std::string HexCode(std::uint32_t code) {
     return text;
 }
 
-// "rc 24 (Field or String not found)"; 0 has no text of its own in the table.
-std::string ReturnCodeWords(std::int32_t code) {
-    std::string words = "rc " + std::to_string(code);
-    if (code != 0) words += " (" + utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
-    return words;
-}
-
 bool Holds(const Expectation& expectation, const CallResult& result) {
     const std::string& buffer = result.buffer;
     switch (expectation.kind) {
@@ -105,6 +98,13 @@ std::string_view VerdictWord(Verdict verdict) {
         case Verdict::Skip: return "skip";
     }
     return "skip";
+}
+
+std::string ReturnCodeWords(std::int32_t code) {
+    // 0 has no text of its own in the table.
+    std::string words = "rc " + std::to_string(code);
+    if (code != 0) words += " (" + utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
+    return words;
 }
 
 std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,

@@ -83,6 +83,10 @@ ScriptRecord RunScript(const Script& script, Engine& engine,
                        const std::function<void(const Statement&, const StatementResult&)>&
                            onResult = {});
 
+// A return code with its meaning from the project's return-code texts:
+// "rc 24 (Field or String not found)", "rc 0".
+std::string ReturnCodeWords(std::int32_t code);
+
 // A string of bytes as a script would write it: quoted, with \\ \" \t \r \n \0 and \xHH for
 // the other bytes below 0x20 and 0x7F; bytes of 0x80 and above go through codePage to UTF-8.
 // Cut after about maxChars characters, with ... after the closing quote.
