@@ -140,7 +140,7 @@ endfunction()
 # widths), the trace and its round trip, the console beside a 32-bit library, and the conformance
 # suite and --compare on libraries of both widths.
 set(HC_WIN64_TIER sim_win32_tests hllapi_win32_tests sim_session_e2e_tests
-    runner_host_win32_tests runner_win32_tests trace_win32_tests console_width_e2e_tests
+    host_win32_tests runner_win32_tests trace_win32_tests console_width_e2e_tests
     conformance_win32_tests)
 
 # The export list of a .def file for this width. The .def files name the i686 stdcall symbols

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "runner/CrashText.h"
+#include "host/CrashText.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void Record(Guard& guard, const EXCEPTION_RECORD& record) {
 void OnAbort(int) {
     Guard* guard = g_active;
     if (!guard) return;
-    guard->crash.code = runner::kAbortCode;
+    guard->crash.code = host::kAbortCode;
     __builtin_longjmp(guard->resume, 1);
 }
 
@@ -201,8 +201,8 @@ class GuardedEntryPoint final : public hllapi::EntryPoint {
         fault.inProcess = true;
         fault.exceptionCode = crash.code;
         // In the words the library host uses for the same crash.
-        fault.detail = Widened("exception " + runner::HexCode(crash.code) + ": " +
-                               runner::DescribeException(crash.code, crash.hasAddress,
+        fault.detail = Widened("exception " + host::HexCode(crash.code) + ": " +
+                               host::DescribeException(crash.code, crash.hasAddress,
                                                          crash.operation, crash.address));
         return fault;
     }

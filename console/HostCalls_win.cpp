@@ -59,7 +59,7 @@ constexpr DWORD kWakeMask = QS_SENDMESSAGE | QS_PAINT | QS_MOUSEMOVE | QS_MOUSEB
 
 class HostEntryPoint final : public hllapi::EntryPoint {
   public:
-    HostEntryPoint(std::unique_ptr<runner::HostProcess> host, std::wstring library,
+    HostEntryPoint(std::unique_ptr<host::HostProcess> host, std::wstring library,
                    CallWaiter& waiter)
         : host_(std::move(host)), library_(std::move(library)), waiter_(waiter) {}
 
@@ -125,7 +125,7 @@ class HostEntryPoint final : public hllapi::EntryPoint {
     }
 
   private:
-    std::unique_ptr<runner::HostProcess> host_;
+    std::unique_ptr<host::HostProcess> host_;
     std::wstring library_;
     CallWaiter& waiter_;
 };
@@ -199,37 +199,37 @@ hllapi::LoadResult HostLibraryLoader::Load() {
         result.failure = hllapi::CallFailure::LibraryNotFound;
         return result;
     }
-    runner::HostOptions options;
-    options.hostExe = runner::HostBesideThisProgram();
+    host::HostOptions options;
+    options.hostExe = host::HostBesideThisProgram();
     options.library = path;
     options.wait = &waiter_;
     // Once the user has ended a hung library its screen is of no use.
     options.screenDeadlineMs = 0;
-    runner::StartReport report;
-    std::unique_ptr<runner::HostProcess> host = runner::HostProcess::Start(options, report);
+    host::StartReport report;
+    std::unique_ptr<host::HostProcess> host = host::HostProcess::Start(options, report);
     if (host) {
         result.entry = std::make_unique<HostEntryPoint>(std::move(host), path, waiter_);
         return result;
     }
     switch (report.status) {
-        case runner::StartStatus::LoadFailed:
+        case host::StartStatus::LoadFailed:
             // The host is of the console's own width, so a library of the other width fails in
             // it as it would in the console.
             result.failure = hllapi::CallFailure::LoadFailure;
             result.libraryBits = report.libraryBits;
             break;
-        case runner::StartStatus::Loaded:
-        case runner::StartStatus::LoadCrashed:
-        case runner::StartStatus::LoadTimeout:
+        case host::StartStatus::Loaded:
+        case host::StartStatus::LoadCrashed:
+        case host::StartStatus::LoadTimeout:
             result.failure = hllapi::CallFailure::LoadFailure;
             break;
-        case runner::StartStatus::NotFound:
+        case host::StartStatus::NotFound:
             result.failure = hllapi::CallFailure::LibraryNotFound;
             break;
-        case runner::StartStatus::NoEntryPoint:
+        case host::StartStatus::NoEntryPoint:
             result.failure = hllapi::CallFailure::EntryPointNotFound;
             break;
-        case runner::StartStatus::HostFailed:
+        case host::StartStatus::HostFailed:
             result.fault.kind = hllapi::FaultKind::HostFailed;
             result.fault.library = path;
             result.fault.detail = FromUtf8(report.detail);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "hllapi/Binding.h"
-#include "runner/HostProcess_win.h"
+#include "host/HostProcess_win.h"
 
 namespace console {
 
@@ -18,7 +18,7 @@ namespace console {
 // and sized; posted messages and other input wait until the call is over, so nothing the user
 // does starts a second call meanwhile. A call that has not answered within the prompt time
 // brings up a box that offers to wait again or to end the library.
-class CallWaiter final : public runner::HostWait {
+class CallWaiter final : public host::HostWait {
   public:
     explicit CallWaiter(std::int32_t promptAfterMs);
     void SetOwner(HWND owner) { owner_ = owner; }

@@ -12,7 +12,7 @@
 #include "platform/UniqueHandle_win.h"
 #include "runner/Compare.h"
 #include "runner/Conformance.h"
-#include "runner/HostProcess_win.h"
+#include "host/HostProcess_win.h"
 #include "runner/Options.h"
 #include "runner/Run.h"
 
@@ -86,7 +86,7 @@ void WriteStream(DWORD which, std::string_view text) {
 
 class Win32RunnerSystem final : public runner::RunnerSystem {
   public:
-    explicit Win32RunnerSystem(runner::HostOptions host) : host_(std::move(host)) {}
+    explicit Win32RunnerSystem(host::HostOptions host) : host_(std::move(host)) {}
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
         platform::UniqueHandleK file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
@@ -117,8 +117,8 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
                                                 std::string& failure) override {
         // Each library gets the host of its own width, read from its header at every start.
         std::wstring why;
-        std::unique_ptr<runner::HostProcess> host =
-            runner::StartHostFor(library.empty() ? L"" : FullPath(Wide(library)), host_, why);
+        std::unique_ptr<host::HostProcess> host =
+            host::StartHostFor(library.empty() ? L"" : FullPath(Wide(library)), host_, why);
         if (!host) failure = Utf8(why);
         return host;
     }
@@ -200,7 +200,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
         return true;
     }
 
-    runner::HostOptions host_;
+    host::HostOptions host_;
     std::string pending_;
     bool inputEnded_ = false;
 };
@@ -219,7 +219,7 @@ int Run(int argc, wchar_t** argv) {
         return runner::kExitPassed;
     }
 
-    runner::HostOptions host;
+    host::HostOptions host;
     host.startTimeoutMs = options.timeoutMs;
     host.screenDeadlineMs = 1000;
     Win32RunnerSystem system(host);

@@ -18,7 +18,7 @@
 
 #include "bench/win32/Timing_win.h"
 #include "platform/CodePage_win.h"
-#include "runner/HostProcess_win.h"
+#include "host/HostProcess_win.h"
 #include "runner/Run.h"
 #include "script/Engine.h"
 #include "script/Parser.h"
@@ -153,7 +153,7 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
         return 1;
     }
     InProcessPort direct(entry);
-    runner::HostOptions options;
+    host::HostOptions options;
     options.hostExe = hostExe;
     options.library = library;
     std::unique_ptr<BareEcho> echo;
@@ -166,10 +166,10 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
     }
     std::vector<double> hosted, inProcess, added, bare;
     for (int run = 0; run <= runs; ++run) {
-        runner::StartReport report;
-        auto host = runner::HostProcess::Start(options, report);
+        host::StartReport report;
+        auto host = host::HostProcess::Start(options, report);
         if (!host) {
-            std::fprintf(stderr, "%ls\n", runner::DescribeStart(report).c_str());
+            std::fprintf(stderr, "%ls\n", host::DescribeStart(report).c_str());
             return 1;
         }
         double viaHost = 0, viaDirect = 0;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "runner/HostProtocol.h"
+#include "host/HostProtocol.h"
 
-namespace protocol = runner::protocol;
+namespace protocol = host::protocol;
 
 namespace {
 

@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "runner/HostProcess_win.h"
+#include "host/HostProcess_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 #include "tests/win32/support/OtherWidth_win.h"
 
-using runner::HostOptions;
-using runner::HostProcess;
-using runner::StartReport;
-using runner::StartStatus;
+using host::HostOptions;
+using host::HostProcess;
+using host::StartReport;
+using host::StartStatus;
 using script::CallOutcome;
 using script::CallRequest;
 using script::CallResult;
@@ -139,7 +139,7 @@ TEST(HostProcess, ReportsEachKindOfLoadFailureWithTheFileTried) {
         if (c.error) {
             EXPECT_EQ(report.systemError, c.error);
         }
-        EXPECT_NE(runner::DescribeStart(report).find(Fixture(c.fixture)), std::wstring::npos);
+        EXPECT_NE(host::DescribeStart(report).find(Fixture(c.fixture)), std::wstring::npos);
     }
 }
 
@@ -324,7 +324,7 @@ TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsed) {
         } else {
             EXPECT_EQ(report.status, c.status) << report.detail;
         }
-        EXPECT_NE(runner::DescribeStart(report).find(Fixture(L"hostile")), std::wstring::npos);
+        EXPECT_NE(host::DescribeStart(report).find(Fixture(L"hostile")), std::wstring::npos);
     }
 }
 

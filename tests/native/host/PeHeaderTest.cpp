@@ -7,7 +7,7 @@
 #include <string>
 
 #include "hllapi/PeHeader.h"
-#include "runner/HostChoice.h"
+#include "host/HostChoice.h"
 
 using hllapi::ImageHeader;
 using hllapi::ImageKind;
@@ -137,8 +137,8 @@ TEST(HostChoice, EachWidthGetsTheHostOfItsOwnFromEitherRunner) {
     };
     for (const Width& w : widths) {
         SCOPED_TRACE(w.host);
-        runner::HostChoice choice =
-            runner::ChooseHost(hllapi::ReadImageHeader(Library(w.machine)), w.own);
+        host::HostChoice choice =
+            host::ChooseHost(hllapi::ReadImageHeader(Library(w.machine)), w.own);
         EXPECT_EQ(choice.bits, w.bits);
         EXPECT_EQ(choice.host, w.host);
         EXPECT_EQ(choice.failure, "");
@@ -168,7 +168,7 @@ TEST(HostChoice, AFileNoHostRunsIsNamedForWhatItIs) {
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.words);
         for (int own : {32, 64}) {
-            runner::HostChoice choice = runner::ChooseHost(hllapi::ReadImageHeader(r.bytes), own);
+            host::HostChoice choice = host::ChooseHost(hllapi::ReadImageHeader(r.bytes), own);
             EXPECT_EQ(choice.bits, 0);
             EXPECT_EQ(choice.host, "");
             EXPECT_NE(choice.failure.find(r.words), std::string::npos) << choice.failure;
@@ -177,7 +177,7 @@ TEST(HostChoice, AFileNoHostRunsIsNamedForWhatItIs) {
 }
 
 TEST(HostChoice, AMissingHostIsNamedWithTheWidthAndTheFolder) {
-    EXPECT_EQ(runner::MissingHostText("C:\\emu\\whllapi.dll", 64, "hllapi-host64.exe", "C:\\bin"),
+    EXPECT_EQ(host::MissingHostText("C:\\emu\\whllapi.dll", 64, "hllapi-host64.exe", "C:\\bin"),
               "library C:\\emu\\whllapi.dll is 64-bit, and its host hllapi-host64.exe is missing "
               "from C:\\bin");
 }

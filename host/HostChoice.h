@@ -6,7 +6,7 @@
 
 #include "hllapi/PeHeader.h"
 
-namespace runner {
+namespace host {
 
 // The host program for libraries of that width, beside a runner of ownBits: hllapi-host.exe for
 // the runner's own width, hllapi-host32.exe or hllapi-host64.exe for the other.
@@ -24,4 +24,4 @@ HostChoice ChooseHost(const hllapi::ImageHeader& header, int ownBits);
 std::string MissingHostText(const std::string& library, int bits, const std::string& host,
                             const std::string& folder);
 
-}  // namespace runner
+}  // namespace host

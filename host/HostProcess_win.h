@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/UniqueHandle_win.h"
-#include "runner/HostProtocol.h"
+#include "host/HostProtocol.h"
 #include "script/CallPort.h"
 
-namespace runner {
+namespace host {
 
 enum class StartStatus {
     Loaded,
@@ -111,4 +111,4 @@ std::wstring DescribeStart(const StartReport& report);
 std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptions options,
                                           std::wstring& failure);
 
-}  // namespace runner
+}  // namespace host

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace runner {
+namespace host {
 
 // Enough to see a 4 KB overrun whole; past the guard the host leaves no memory to write to.
 inline constexpr std::size_t kGuardBytes = 8192;
@@ -19,4 +19,4 @@ void FillGuard(unsigned char* guard, std::size_t bytes);
 // one, or 0 when it is intact.
 std::size_t OverrunBytes(const unsigned char* guard, std::size_t bytes);
 
-}  // namespace runner
+}  // namespace host

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <variant>
 
-namespace runner::protocol {
+namespace host::protocol {
 
 // The largest data buffer a call may carry; 1 MiB is far beyond any screen.
 inline constexpr std::uint32_t kMaxBuffer = 1u << 20;
@@ -98,4 +98,4 @@ class FrameReader {
     std::uint32_t brokenLength_ = 0;
 };
 
-}  // namespace runner::protocol
+}  // namespace host::protocol

@@ -1,7 +1,7 @@
 // The guard pattern: bytes 0x81-0xFD in a sequence whose period (125) no common fill shares.
-#include "runner/Guard.h"
+#include "host/Guard.h"
 
-namespace runner {
+namespace host {
 
 std::uint8_t GuardByte(std::size_t i) {
     return static_cast<std::uint8_t>(0x81 + (i * 37 + i / 125) % 125);
@@ -18,4 +18,4 @@ std::size_t OverrunBytes(const unsigned char* guard, std::size_t bytes) {
     return 0;
 }
 
-}  // namespace runner
+}  // namespace host

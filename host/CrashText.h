@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace runner {
+namespace host {
 
 // The code the host reports when the library calls abort(): Windows' own status for a fatal
 // application exit.
@@ -27,4 +27,4 @@ std::string DescribeException(std::uint32_t code, bool hasAddress, std::uint32_t
 // when it is one ("exit code 0xC0000005, access violation").
 std::string DescribeExitCode(std::uint32_t exitCode);
 
-}  // namespace runner
+}  // namespace host

@@ -1,7 +1,7 @@
 // Encoding and decoding of the host messages: fixed little-endian fields, sized strings.
-#include "runner/HostProtocol.h"
+#include "host/HostProtocol.h"
 
-namespace runner::protocol {
+namespace host::protocol {
 
 namespace {
 
@@ -257,4 +257,4 @@ std::optional<std::string> FrameReader::Next() {
     return payload;
 }
 
-}  // namespace runner::protocol
+}  // namespace host::protocol

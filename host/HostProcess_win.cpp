@@ -1,16 +1,16 @@
 // Starting, talking to and ending the library host over two overlapped named pipes, one each way,
 // always waiting on the host's process handle too, so a host that dies ends every wait at once.
-#include "runner/HostProcess_win.h"
+#include "host/HostProcess_win.h"
 
 #include <vector>
 
 #include "hllapi/PeHeader_win.h"
 #include "hllapi/Win32Binding_win.h"
 #include "platform/ModulePath_win.h"
-#include "runner/CrashText.h"
-#include "runner/HostChoice.h"
+#include "host/CrashText.h"
+#include "host/HostChoice.h"
 
-namespace runner {
+namespace host {
 
 namespace {
 
@@ -570,4 +570,4 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     return result;
 }
 
-}  // namespace runner
+}  // namespace host

@@ -16,13 +16,13 @@
 
 #include "hllapi/Functions.h"
 #include "hllapi/Win32Binding_win.h"
-#include "runner/CrashText.h"
-#include "runner/Guard.h"
-#include "runner/HostProtocol.h"
+#include "host/CrashText.h"
+#include "host/Guard.h"
+#include "host/HostProtocol.h"
 
 namespace {
 
-namespace protocol = runner::protocol;
+namespace protocol = host::protocol;
 
 HANDLE g_calls = INVALID_HANDLE_VALUE;
 HANDLE g_control = INVALID_HANDLE_VALUE;
@@ -83,11 +83,11 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
 
 // The C runtime is shared with the library, so its abort() arrives here.
 void OnAbort(int) {
-    RecordCrash(runner::kAbortCode, false, 0, 0);
+    RecordCrash(host::kAbortCode, false, 0, 0);
 }
 
 void OnTerminate() {
-    RecordCrash(runner::kAbortCode, false, 0, 0);
+    RecordCrash(host::kAbortCode, false, 0, 0);
 }
 
 // A buffer followed by the guard, whose end touches a page the process may not touch: a write
@@ -101,7 +101,7 @@ class GuardedBuffer {
 
     // The data start of a buffer of bytes, filled from data, guard set; null when memory is short.
     char* Prepare(const std::string& data) {
-        std::size_t need = data.size() + runner::kGuardBytes;
+        std::size_t need = data.size() + host::kGuardBytes;
         if (need > committed_) {
             Release();
             SYSTEM_INFO info;
@@ -118,14 +118,14 @@ class GuardedBuffer {
             committed_ = size;
         }
         unsigned char* end = base_ + committed_;
-        guard_ = end - runner::kGuardBytes;
+        guard_ = end - host::kGuardBytes;
         data_ = guard_ - data.size();
         std::memcpy(data_, data.data(), data.size());
-        runner::FillGuard(guard_, runner::kGuardBytes);
+        host::FillGuard(guard_, host::kGuardBytes);
         return reinterpret_cast<char*>(data_);
     }
     std::uint32_t Overrun() const {
-        return static_cast<std::uint32_t>(runner::OverrunBytes(guard_, runner::kGuardBytes));
+        return static_cast<std::uint32_t>(host::OverrunBytes(guard_, host::kGuardBytes));
     }
     std::string Data(std::size_t bytes) const {
         return std::string(reinterpret_cast<const char*>(data_), bytes);
@@ -245,8 +245,8 @@ DWORD WINAPI Watcher(void*) {
     protocol::Crash crash;
     if (which == WAIT_OBJECT_0) {
         crash.code = g_crashCode;
-        crash.detail = "exception " + runner::HexCode(g_crashCode) + ": " +
-                       runner::DescribeException(g_crashCode, g_crashHasAddress, g_crashOperation,
+        crash.detail = "exception " + host::HexCode(g_crashCode) + ": " +
+                       host::DescribeException(g_crashCode, g_crashHasAddress, g_crashOperation,
                                                  g_crashAddress);
     } else {
         DWORD exitCode = 0;

@@ -1,9 +1,9 @@
 // The host of a library's width, and a library named for what it is when none fits.
-#include "runner/HostChoice.h"
+#include "host/HostChoice.h"
 
 #include <cstdio>
 
-namespace runner {
+namespace host {
 
 namespace {
 
@@ -73,4 +73,4 @@ std::string MissingHostText(const std::string& library, int bits, const std::str
            " is missing from " + folder;
 }
 
-}  // namespace runner
+}  // namespace host

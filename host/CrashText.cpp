@@ -1,11 +1,11 @@
 // The names of the exception codes a faulty library raises, as Windows names them.
-#include "runner/CrashText.h"
+#include "host/CrashText.h"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-namespace runner {
+namespace host {
 
 namespace {
 
@@ -74,4 +74,4 @@ std::string DescribeExitCode(std::uint32_t exitCode) {
     return "exit code " + std::to_string(exitCode);
 }
 
-}  // namespace runner
+}  // namespace host
