@@ -8,6 +8,7 @@
 
 #include "script/JUnit.h"
 #include "script/Parser.h"
+#include "script/Report.h"
 
 namespace runner {
 
@@ -164,6 +165,32 @@ std::string MarkdownText(std::string_view text) {
     return out;
 }
 
+// The suite as JUnit: one testcase per check, named by its line and name and judged as its row;
+// the check's calls with what each gave are its system-out.
+script::JUnitSuite ChecksSuite(const std::string& fileName, const std::vector<Check>& checks,
+                               const std::vector<CheckRow>& rows,
+                               const std::vector<script::ScriptRecord>& records) {
+    script::JUnitSuite suite{fileName, script::ClassNameOf(fileName), {}};
+    for (std::size_t i = 0; i < checks.size() && i < rows.size() && i < records.size(); ++i) {
+        const CheckRow& row = rows[i];
+        script::JUnitCase c;
+        c.name = "line " + std::to_string(checks[i].line) + ": " + row.name;
+        c.file = fileName;
+        c.line = checks[i].line;
+        c.type = VerdictText(row.verdict);
+        c.kind = script::KindOf(row.verdict);
+        c.message = "expected " + row.expected + ", got " + row.got;
+        c.body = "expected: " + row.expected + "\ngot:      " + row.got + "\n";
+        const script::ScriptRecord& record = records[i];
+        for (std::size_t k = 0; k < record.statements.size() && k < record.results.size(); ++k) {
+            c.ms += record.results[k].elapsedMs;
+            c.systemOut += script::ReportText(record.statements[k], record.results[k]);
+        }
+        suite.cases.push_back(std::move(c));
+    }
+    return suite;
+}
+
 }  // namespace
 
 SuiteParse ParseSuite(std::string_view fileName, std::string_view bytes,
@@ -295,14 +322,22 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
     SuiteParse parsed = ParseSuite(shownName, bytes, codePage);
     if (!parsed.suite) {
         system.Err(parsed.error + "\n");
-        return kExitUsage;
+        int status = kExitUsage;
+        const script::JUnitSuite suites[] = {
+            {shownName, script::ClassNameOf(shownName),
+             {script::ErrorCase("script error", shownName, 0, "script error", parsed.error)}}};
+        WriteReports(options, system, suites, nullptr, status);
+        return status;
     }
 
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
     if (!port) {
         system.Err(std::string(kProgram) + failure + "\n");
-        return kExitLibrary;
+        int status = kExitLibrary;
+        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
+        WriteReports(options, system, suites, nullptr, status);
+        return status;
     }
     auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
     std::vector<CheckRow> rows;
@@ -346,11 +381,8 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
     const bool allPassed =
         std::all_of(rows.begin(), rows.end(), [](const CheckRow& row) { return row.Passed(); });
     int status = hostFailed ? kExitLibrary : allPassed ? kExitPassed : kExitFailed;
-    if (!options.junit.empty() &&
-        !system.WriteWholeFile(options.junit, script::JUnitXml(records), error)) {
-        system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error + "\n");
-        if (status == kExitPassed) status = kExitUsage;
-    }
+    const script::JUnitSuite suites[] = {ChecksSuite(shownName, parsed.suite->checks, rows, records)};
+    WriteReports(options, system, suites, nullptr, status);
     return status;
 }
 

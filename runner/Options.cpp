@@ -33,6 +33,9 @@ void CheckModes(const Options& options, Fail& fail) {
     }
     if (comparing && options.standardInput) fail("--compare takes script files, not '-'");
     if (comparing && !options.junit.empty()) fail("--junit does not go with --compare");
+    if (!options.html.empty() && (comparing || options.conformance)) {
+        fail("--html goes with neither --compare nor --conformance");
+    }
 }
 
 }  // namespace
@@ -125,6 +128,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
                 fail("--timeout takes milliseconds from 1 to " + std::to_string(kMaxTimeoutMs) +
                      ", not '" + text + "'");
             }
+        } else if (name == "--html") {
+            std::string text;
+            if (value(text)) {
+                if (text.empty()) fail("--html needs a file name");
+                options.html = text;
+            }
         } else {
             fail("unknown option " + name);
         }
@@ -167,7 +176,8 @@ std::string UsageText() {
            "  --timeout MS     the longest one call may take (default 10000)\n"
            "  --junit FILE     also write the results as JUnit XML\n"
            "  --quiet          print failures and the summary only\n"
-           "  --show-screen    print the screen under every line that copied it\n"
+           "  --show-screen    print the screen under every line that copied it (and draw it\n"
+           "                   in the --html page)\n"
            "  --emit cpp       print the script as a standalone C++ program; nothing is called\n"
            "  --conformance    run the conformance suite (the one script given, or else\n"
            "                   conformance.hls beside this program) and print a table of its\n"
@@ -175,6 +185,7 @@ std::string UsageText() {
            "  --markdown       with --conformance: print the table as Markdown\n"
            "  --compare OTHER  run each script on the library and on OTHER side by side and\n"
            "                   print every line where their results differ\n"
+           "  --html FILE      also write the report as one HTML page, with the screens\n"
            "  --help           print this text\n"
            "\n"
            "exit status: 0 every line passed (every check, the libraries agreed); 1 a line\n"

@@ -25,6 +25,7 @@ struct Options {
     bool markdown = false;  // --markdown: that table as Markdown, for a README
     std::string compare;    // --compare PATH: the other library, UTF-8; empty: no comparison
     std::vector<std::string> scripts;  // UTF-8 file names, in the order given
+    std::string html;  // --html FILE: the report as one HTML page, UTF-8; empty: none
 };
 
 struct ParsedOptions {

@@ -68,20 +68,28 @@ int StatusOf(const script::Summary& summary) {
 }  // namespace
 
 bool ReadScripts(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
-                 std::vector<script::Script>& scripts) {
+                 std::vector<script::Script>& scripts, std::vector<script::JUnitSuite>* errors) {
     // Every script is read and parsed before anything is called; each broken one is named.
     bool broken = false;
+    auto report = [&](const std::string& name, std::int32_t line, std::string caseName,
+                      const std::string& text) {
+        system.Err(text + "\n");
+        broken = true;
+        if (errors == nullptr) return;
+        errors->push_back({name, script::ClassNameOf(name),
+                           {script::ErrorCase(std::move(caseName), name, line, "script error", text)}});
+    };
     for (const std::string& name : options.scripts) {
         std::string bytes, error;
         if (!system.ReadScript(name, bytes, error)) {
-            system.Err(std::string(kProgram) + "cannot read " + name + ": " + error + "\n");
-            broken = true;
+            report(name, 0, "the script could not be read",
+                   std::string(kProgram) + "cannot read " + name + ": " + error);
             continue;
         }
         script::ParseResult parsed = script::ParseScript(name, bytes, codePage);
         if (parsed.error) {
-            system.Err(parsed.error->Text() + "\n");
-            broken = true;
+            report(name, parsed.error->line,
+                   "line " + std::to_string(parsed.error->line) + ": script error", parsed.error->Text());
             continue;
         }
         scripts.push_back(std::move(parsed.script));
@@ -89,16 +97,54 @@ bool ReadScripts(const Options& options, RunnerSystem& system, const platform::C
     return !broken;
 }
 
+script::JUnitSuite LibraryErrorSuite(const std::string& failure) {
+    return {"library", "hllapi-run",
+            {script::ErrorCase("the library could not be used", "", 0, "library", failure)}};
+}
+
+void WriteReports(const Options& options, RunnerSystem& system,
+                  std::span<const script::JUnitSuite> suites, const std::string* html, int& status) {
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        std::string error;
+        if (system.WriteWholeFile(name, bytes, error)) return;
+        system.Err(std::string(kProgram) + "cannot write " + name + ": " + error + "\n");
+        if (status == kExitPassed) status = kExitUsage;
+    };
+    if (!options.junit.empty()) write(options.junit, script::JUnitXml(suites));
+    if (!options.html.empty() && html != nullptr) write(options.html, *html);
+}
+
+script::EngineOptions EngineOptionsFor(const Options& options) {
+    script::EngineOptions engine;
+    engine.screens = !options.html.empty();
+    engine.copies = engine.screens && options.showScreen;
+    return engine;
+}
+
 int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
                const platform::CodePage& codePage) {
     std::vector<script::Script> scripts;
-    if (!ReadScripts(options, system, codePage, scripts)) return kExitUsage;
+    script::HtmlOptions page;
+    page.copies = options.showScreen;
+    std::vector<script::JUnitSuite> errors;
+    if (!ReadScripts(options, system, codePage, scripts, &errors)) {
+        int status = kExitUsage;
+        for (const script::JUnitSuite& suite : errors) page.errors.push_back(suite.cases.front().message);
+        const std::string html = script::HtmlReport({}, page, codePage);
+        WriteReports(options, system, errors, &html, status);
+        return status;
+    }
 
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
     if (!port) {
         system.Err(std::string(kProgram) + failure + "\n");
-        return kExitLibrary;
+        int status = kExitLibrary;
+        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
+        page.errors.push_back(failure);
+        const std::string html = script::HtmlReport({}, page, codePage);
+        WriteReports(options, system, suites, &html, status);
+        return status;
     }
 
     std::vector<script::ScriptRecord> records;
@@ -119,7 +165,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
             }
             continue;
         }
-        script::Engine engine(*port, clock, codePage, options.timeoutMs);
+        script::Engine engine(*port, clock, codePage, options.timeoutMs, EngineOptionsFor(options));
         records.push_back(script::RunScript(
             scripts[i], engine,
             [&](const script::Statement& statement, const script::StatementResult& result) {
@@ -131,29 +177,36 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     system.Out(script::SummaryLine(summary) + "\n");
 
     int status = hostFailed ? kExitLibrary : StatusOf(summary);
-    if (!options.junit.empty()) {
-        std::string error;
-        if (!system.WriteWholeFile(options.junit, script::JUnitXml(records), error)) {
-            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error +
-                       "\n");
-            if (status == kExitPassed) status = kExitUsage;
-        }
-    }
+    std::vector<script::JUnitSuite> suites;
+    for (const script::ScriptRecord& record : records) suites.push_back(script::SuiteOf(record));
+    page.summary = script::SummaryLine(summary);
+    const std::string html = options.html.empty() ? std::string() : script::HtmlReport(records, page, codePage);
+    WriteReports(options, system, suites, &html, status);
     return status;
 }
 
 int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock& clock,
                      const platform::CodePage& codePage) {
+    script::HtmlOptions page;
+    page.copies = options.showScreen;
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
     if (!port) {
         system.Err(std::string(kProgram) + failure + "\n");
-        return kExitLibrary;
+        int status = kExitLibrary;
+        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
+        page.errors.push_back(failure);
+        const std::string html = script::HtmlReport({}, page, codePage);
+        WriteReports(options, system, suites, &html, status);
+        return status;
     }
-    auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
+    const script::EngineOptions engineOptions = EngineOptionsFor(options);
+    auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs, engineOptions);
     script::LineParser parser("-", codePage);
     script::ScriptRecord record;
     record.fileName = "-";
+    // The cases in the order the lines came: statements and the lines with a script error.
+    script::JUnitSuite suite{"-", "-", {}};
     script::Summary summary;
     bool errors = false;
     bool hostFailed = false;
@@ -161,9 +214,15 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     while (system.ReadInputLine(line)) {
         script::LineResult parsed = parser.Next(line);
         if (parsed.error) {
-            // A person typing is told and goes on; nothing was called for the line.
+            // A person typing is told and goes on; nothing was called for the line, which
+            // counts as failed.
             system.Err(parsed.error->Text() + "\n");
             errors = true;
+            ++summary.failed;
+            suite.cases.push_back(script::ErrorCase(
+                "line " + std::to_string(parsed.error->line) + ": " + line, "-", parsed.error->line,
+                "script error", parsed.error->Text()));
+            page.errors.push_back(parsed.error->Text());
             continue;
         }
         if (!parsed.statement) continue;
@@ -176,13 +235,15 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
                 hostFailed = true;
                 break;
             }
-            engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
+            engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs,
+                                                      engineOptions);
         }
         script::StatementResult result = engine->Run(*parsed.statement);
         summary.Add(result);
         Print(system, options, codePage, *parsed.statement, result);
+        suite.cases.push_back(script::CaseOf(*parsed.statement, result));
         record.statements.push_back(*parsed.statement);
-        record.results.push_back(result);
+        record.results.push_back(std::move(result));
         if (engine->EndedAtLine() != 0) {
             system.Err(std::string(kProgram) +
                        "the library host ended; the next statement starts a fresh one\n");
@@ -194,15 +255,11 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     int status = hostFailed                         ? kExitLibrary
                  : (errors || !summary.AllPassed()) ? kExitFailed
                                                     : kExitPassed;
-    if (!options.junit.empty()) {
-        std::string error;
-        script::ScriptRecord records[] = {std::move(record)};
-        if (!system.WriteWholeFile(options.junit, script::JUnitXml(records), error)) {
-            system.Err(std::string(kProgram) + "cannot write " + options.junit + ": " + error +
-                       "\n");
-            if (status == kExitPassed) status = kExitUsage;
-        }
-    }
+    const script::JUnitSuite suites[] = {std::move(suite)};
+    page.summary = script::SummaryLine(summary);
+    const script::ScriptRecord records[] = {std::move(record)};
+    const std::string html = options.html.empty() ? std::string() : script::HtmlReport(records, page, codePage);
+    WriteReports(options, system, suites, &html, status);
     return status;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "runner/Options.h"
 #include "script/CallPort.h"
 #include "script/Engine.h"
+#include "script/Html.h"
+#include "script/JUnit.h"
 #include "script/Script.h"
 
 namespace runner {
@@ -47,9 +50,22 @@ class RunnerSystem {
 };
 
 // Reads and parses every script of options, naming each one that cannot be read or has an error
-// on the system's error output; false when any could not (scripts then holds the good ones).
+// on the system's error output; false when any could not (scripts then holds the good ones, and
+// errors, when given, a testsuite for each of the others with the error as its testcase).
 bool ReadScripts(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
-                 std::vector<script::Script>& scripts);
+                 std::vector<script::Script>& scripts,
+                 std::vector<script::JUnitSuite>* errors = nullptr);
+
+// The testsuite of a run whose library could not be used: one testcase, its error the reason.
+script::JUnitSuite LibraryErrorSuite(const std::string& failure);
+
+// Writes the --junit and --html files that options ask for, naming on the error output each one
+// that could not be written; a run that passed then exits 2. html may be null for none.
+void WriteReports(const Options& options, RunnerSystem& system,
+                  std::span<const script::JUnitSuite> suites, const std::string* html, int& status);
+
+// The engine's options for a run with options: an HTML page keeps the screens it draws.
+script::EngineOptions EngineOptionsFor(const Options& options);
 
 int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
                const platform::CodePage& codePage);

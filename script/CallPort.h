@@ -34,6 +34,10 @@ struct CallResult {
     std::int64_t overrunBytes = 0;    // Overrun: how many guard bytes were changed, counted from the end
     std::string detail;               // LostHost and Crash: what happened, in words
     std::string screen;  // Timeout: the screen as a copy on another thread found it; empty when none
+    // What the library wrote to its standard output and standard error during the call, at most
+    // 65536 bytes, and how many bytes it wrote beyond those (counted, not kept).
+    std::string libraryOutput;
+    std::int64_t libraryOutputDropped = 0;
 };
 
 class CallPort {

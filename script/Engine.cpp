@@ -87,6 +87,55 @@ std::string Calls(std::int32_t calls) {
     return std::to_string(calls) + (calls == 1 ? " call" : " calls");
 }
 
+// A library's own words as text a report can hold: CR LF and lone LF end lines, tab stays, and
+// every other control character shows as \xHH, so what it wrote cannot pass for report lines
+// or drive a terminal.
+std::string OutputText(std::string_view bytes, const platform::CodePage& codePage) {
+    const std::wstring wide = codePage.FromAnsi(bytes);
+    std::wstring text;
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const wchar_t c = wide[i];
+        if (c == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n') continue;
+        if (c == L'\n' || c == L'\t' || (c >= 0x20 && c != 0x7F)) {
+            text.push_back(c);
+            continue;
+        }
+        const unsigned b = static_cast<unsigned>(c) & 0xFF;
+        text += L"\\x";
+        text.push_back(L"0123456789ABCDEF"[b >> 4]);
+        text.push_back(L"0123456789ABCDEF"[b & 0xF]);
+    }
+    return utf8::FromWide(text);
+}
+
+// Cuts UTF-8 text to at most size bytes without leaving half a character at its end.
+void CutToCharacters(std::string& text, std::size_t size) {
+    if (text.size() <= size) return;
+    std::size_t start = size;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    text.resize(start);
+}
+
+// Two bytes of a binary number as the interface writes them: low byte first.
+std::int32_t Word(const std::string& bytes, std::size_t at) {
+    if (at + 1 >= bytes.size()) return 0;
+    return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// The words of a Set Session Parameters string that say whether Copy PS gives attribute bytes:
+// the last one of ATTRB and NOATTRB wins; none leaves it as it was.
+void ReadAttributeParameter(std::string_view options, bool& attributes) {
+    std::size_t start = 0;
+    while (start <= options.size()) {
+        std::size_t end = options.find_first_of(", ", start);
+        if (end == std::string_view::npos) end = options.size();
+        const std::string_view word = options.substr(start, end - start);
+        if (word == "ATTRB") attributes = true;
+        if (word == "NOATTRB") attributes = false;
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 std::string_view VerdictWord(Verdict verdict) {
@@ -147,8 +196,80 @@ std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePag
 }
 
 Engine::Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
-               std::int32_t callTimeoutMs)
-    : port_(port), clock_(clock), codePage_(codePage), callTimeoutMs_(callTimeoutMs) {}
+               std::int32_t callTimeoutMs, EngineOptions options)
+    : port_(port), clock_(clock), codePage_(codePage), callTimeoutMs_(callTimeoutMs),
+      options_(options) {}
+
+CallResult Engine::CallPortFor(StatementResult& result, const CallRequest& request) {
+    CallResult got = port_.Call(request, callTimeoutMs_);
+    // What the library said is kept across the calls of the line, up to the bound; the bytes
+    // past it are only counted.
+    const std::string& said = got.libraryOutput;
+    const std::size_t room = kLibraryOutputKept - std::min(kLibraryOutputKept, result.libraryOutput.size());
+    const std::size_t kept = std::min(room, said.size());
+    if (kept > 0) {
+        result.libraryOutput += OutputText(std::string_view(said).substr(0, kept), codePage_);
+        if (result.libraryOutput.size() > kLibraryOutputKept) {
+            // Escapes and UTF-8 take more bytes than they stand for: the text stays in bounds.
+            result.libraryOutputDropped +=
+                static_cast<std::int64_t>(result.libraryOutput.size() - kLibraryOutputKept);
+            CutToCharacters(result.libraryOutput, kLibraryOutputKept);
+        }
+    }
+    result.libraryOutputDropped +=
+        static_cast<std::int64_t>(said.size() - kept) + std::max<std::int64_t>(0, got.libraryOutputDropped);
+    return got;
+}
+
+void Engine::Follow(const Statement& statement, const CallResult& got) {
+    if (got.outcome != CallOutcome::Done || got.position != 0) return;
+    switch (statement.call.function) {
+        case hllapi::fn::kConnect:
+            session_ = statement.call.data.empty() ? 'A' : statement.call.data[0];
+            sizeAsked_ = false;
+            break;
+        case hllapi::fn::kDisconnect:
+            sizeAsked_ = false;
+            break;
+        case hllapi::fn::kSetSessionParameters:
+            ReadAttributeParameter(statement.call.data, attributes_);
+            break;
+        case hllapi::fn::kResetSystem:
+            attributes_ = false;
+            break;
+        default:
+            break;
+    }
+}
+
+void Engine::KeepImage(std::int32_t line, StatementResult& result, const std::string& bytes) {
+    if (!options_.screens || bytes.empty()) return;
+    if (!sizeAsked_ && endedAtLine_ == 0) {
+        // One Query Session Status per connection gives the size; a library that cannot say
+        // leaves it to the report.
+        sizeAsked_ = true;
+        rows_ = columns_ = 0;
+        Call query;
+        query.function = hllapi::fn::kQuerySessionStatus;
+        query.data = std::string(1, session_);
+        query.length = hllapi::kSessionStatusBytes;
+        query.buffer = hllapi::kSessionStatusBytes;
+        const CallResult got = CallPortFor(result, {query.function, CallBuffer(query), query.length, 0});
+        if (got.outcome != CallOutcome::Done && got.outcome != CallOutcome::Overrun) {
+            endedAtLine_ = line;
+        } else if (got.outcome == CallOutcome::Done && got.position == 0) {
+            const std::int32_t rows = Word(got.buffer, 11), columns = Word(got.buffer, 13);
+            if (rows > 0 && columns > 0 && rows <= 255 && columns <= 255) {
+                rows_ = rows;
+                columns_ = columns;
+            }
+        }
+    }
+    result.image.bytes = bytes;
+    result.image.rows = rows_;
+    result.image.columns = columns_;
+    result.image.attributes = attributes_;
+}
 
 StatementResult Engine::Run(const Statement& statement) {
     StatementResult result;
@@ -174,7 +295,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
     const std::int64_t start = clock_.NowMs();
     const bool repeats = statement.withinMs >= 0;
     while (true) {
-        result.last = port_.Call(request, callTimeoutMs_);
+        result.last = CallPortFor(result, request);
         ++result.calls;
         const CallResult& got = result.last;
         if (got.outcome == CallOutcome::Crash || got.outcome == CallOutcome::LostHost ||
@@ -189,6 +310,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
                     for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.screen))) {
                         result.screen.push_back(utf8::FromWide(row));
                     }
+                    KeepImage(statement.line, result, got.screen);
                 }
             } else {
                 result.verdict = Verdict::Crash;
@@ -218,6 +340,11 @@ StatementResult Engine::RunCall(const Statement& statement) {
             result.verdict = Verdict::Ok;
             result.details = ReturnCodeWords(got.position) + ", length " + std::to_string(got.length);
             if (repeats) result.details += ", " + Calls(result.calls);
+            Follow(statement, got);
+            if (options_.copies && statement.call.function == hllapi::fn::kCopyPresentationSpace) {
+                const std::string copy = got.buffer;
+                KeepImage(statement.line, result, copy);
+            }
             result.elapsedMs = clock_.NowMs() - start;
             return result;
         }
@@ -234,17 +361,19 @@ StatementResult Engine::RunCall(const Statement& statement) {
     if (repeats) {
         result.details += " (within " + std::to_string(statement.withinMs) + " ms, " + Calls(result.calls) + ")";
     }
-    result.screen = CopyScreen(statement.line, result.details);
+    Follow(statement, result.last);
+    result.screen = CopyScreen(statement.line, result);
     result.elapsedMs = clock_.NowMs() - start;
     return result;
 }
 
-std::vector<std::string> Engine::CopyScreen(std::int32_t line, std::string& details) {
+std::vector<std::string> Engine::CopyScreen(std::int32_t line, StatementResult& result) {
+    std::string& details = result.details;
     const hllapi::FunctionInfo* copy = hllapi::FindFunction(hllapi::fn::kCopyPresentationSpace);
     Call call;
     call.function = copy->number;
     call.buffer = copy->bufferBytes;
-    const CallResult got = port_.Call({call.function, CallBuffer(call), 0, 0}, callTimeoutMs_);
+    const CallResult got = CallPortFor(result, {call.function, CallBuffer(call), 0, 0});
     std::vector<std::string> rows;
     if (got.outcome != CallOutcome::Done && got.outcome != CallOutcome::Overrun) {
         endedAtLine_ = line;
@@ -260,6 +389,7 @@ std::vector<std::string> Engine::CopyScreen(std::int32_t line, std::string& deta
     for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.buffer))) {
         rows.push_back(utf8::FromWide(row));
     }
+    KeepImage(line, result, got.buffer);
     return rows;
 }
 

@@ -33,6 +33,18 @@ struct Mismatch {
     std::string got;       // e.g. `rc 24 (Field or String not found)`
 };
 
+// The most of what a library writes during one statement that a report keeps; the rest is
+// counted.
+inline constexpr std::size_t kLibraryOutputKept = 65536;
+
+// A copy of the screen as the library wrote it, for a report that draws it as the terminal does.
+struct ScreenImage {
+    std::string bytes;         // in the ANSI code page; empty when there is no screen
+    std::int32_t rows = 0;     // the session's size; 0 when the library did not say
+    std::int32_t columns = 0;
+    bool attributes = false;   // field attribute bytes stand in the copy (the ATTRB parameter)
+};
+
 struct StatementResult {
     Verdict verdict = Verdict::Skip;
     std::string details;               // one line, UTF-8: what held, or what did not and why
@@ -41,6 +53,21 @@ struct StatementResult {
     std::int32_t calls = 0;            // calls made for the statement, the screen copy not counted
     std::int64_t elapsedMs = 0;
     CallResult last;                   // what the last call gave back
+    // UTF-8: what the library wrote to its standard output and error during every call of the
+    // statement (each try of a within, the screen copy), control bytes but tab and LF as \xHH;
+    // at most kLibraryOutputKept bytes of it, and how many more it wrote.
+    std::string libraryOutput;
+    std::int64_t libraryOutputDropped = 0;
+    // With EngineOptions::screens: the screen of a failure or timeout, and with copies also that
+    // of a passing Copy PS, as bytes with the session's size.
+    ScreenImage image;
+};
+
+struct EngineOptions {
+    // Keep each screen shown as a ScreenImage, with the session's size from one Query Session
+    // Status per connection: what a report that draws screens needs.
+    bool screens = false;
+    bool copies = false;  // with screens: also the screen of every Copy PS that passed
 };
 
 // The interval at which `within` repeats its call.
@@ -50,7 +77,7 @@ class Engine {
 public:
     // callTimeoutMs is the longest one call may take before the port gives it up.
     Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
-           std::int32_t callTimeoutMs);
+           std::int32_t callTimeoutMs, EngineOptions options = {});
 
     // Runs one statement; once a call crashed, timed out or lost its host, every later
     // statement is Skip and makes no call.
@@ -61,13 +88,24 @@ public:
 
 private:
     StatementResult RunCall(const Statement& statement);
-    std::vector<std::string> CopyScreen(std::int32_t line, std::string& details);
+    CallResult CallPortFor(StatementResult& result, const CallRequest& request);
+    std::vector<std::string> CopyScreen(std::int32_t line, StatementResult& result);
+    void KeepImage(std::int32_t line, StatementResult& result, const std::string& bytes);
+    void Follow(const Statement& statement, const CallResult& got);
 
     CallPort& port_;
     Clock& clock_;
     const platform::CodePage& codePage_;
     std::int32_t callTimeoutMs_;
+    EngineOptions options_;
     std::int32_t endedAtLine_ = 0;
+    // What the screens of this session need: its name from the last Connect, its size once
+    // asked (0 until then), and whether Copy PS gives attribute bytes.
+    char session_ = 'A';
+    std::int32_t rows_ = 0;
+    std::int32_t columns_ = 0;
+    bool sizeAsked_ = false;
+    bool attributes_ = false;
 };
 
 // A script's statements with their results, in order.

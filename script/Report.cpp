@@ -10,8 +10,26 @@ std::string ReportLine(const Statement& statement, const StatementResult& result
     return line;
 }
 
+std::string LibraryOutputText(const StatementResult& result, std::string_view indent) {
+    std::string text;
+    std::size_t start = 0;
+    const std::string& said = result.libraryOutput;
+    while (start < said.size()) {
+        std::size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        text += std::string(indent) + said.substr(start, end - start) + "\n";
+        start = end + 1;
+    }
+    if (result.libraryOutputDropped > 0) {
+        text += std::string(indent) + "... " + std::to_string(result.libraryOutputDropped) +
+                " more bytes not kept\n";
+    }
+    return text;
+}
+
 std::string ReportText(const Statement& statement, const StatementResult& result) {
     std::string text = ReportLine(statement, result) + "\n";
+    text += LibraryOutputText(result, kLibraryOutputIndent);
     for (const std::string& row : result.screen) text += row + "\n";
     return text;
 }

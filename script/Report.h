@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "script/Engine.h"
 #include "script/Script.h"
@@ -12,7 +13,15 @@ namespace script {
 // empty).
 std::string ReportLine(const Statement& statement, const StatementResult& result);
 
-// The report line, then the screen rows of a failure, each line ending LF.
+// What begins each line of what the library wrote, under the report line.
+inline constexpr std::string_view kLibraryOutputIndent = "    ";
+
+// What the library wrote during the statement, each of its lines after indent and ending LF,
+// then "... N more bytes not kept" when it wrote more than was kept; empty when it wrote nothing.
+std::string LibraryOutputText(const StatementResult& result, std::string_view indent);
+
+// The report line, then what the library wrote, then the screen rows of a failure, each line
+// ending LF.
 std::string ReportText(const Statement& statement, const StatementResult& result);
 
 struct Summary {

@@ -41,7 +41,10 @@ ActionResult ScriptSession::Run(const Address& address, std::string_view action,
         chunk.clear();
         if (transport_.Receive(chunk, 1 << 16, left) != ReceiveResult::Data) return fail();
         ReplyParser::State state = parser.Feed(chunk);
-        if (state == ReplyParser::State::Malformed) return fail();
+        if (state == ReplyParser::State::Malformed) {
+            transport_.ReplyUnreadable();
+            return fail();
+        }
         if (state == ReplyParser::State::Complete) break;
     }
     transport_.Close();

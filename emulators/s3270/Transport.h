@@ -36,6 +36,8 @@ public:
                                   std::chrono::milliseconds timeout) = 0;
     // Closes the connection; harmless when none is open.
     virtual void Close() = 0;
+    // The bridge could not read what came back on the connection.
+    virtual void ReplyUnreadable() {}
 };
 
 }  // namespace s3270

@@ -4,6 +4,8 @@
 
 #include <winsock2.h>
 
+#include <string>
+
 #include "emulators/s3270/Transport.h"
 
 namespace s3270 {
@@ -20,9 +22,15 @@ public:
     ReceiveResult Receive(std::string& out, std::size_t maxBytes,
                           std::chrono::milliseconds timeout) override;
     void Close() override;
+    void ReplyUnreadable() override;
 
 private:
+    // One line on the process's standard error naming where s3270 was sought and what went
+    // wrong, so a program that gets 9 back can say why.
+    void Say(const std::string& what) const;
+
     bool started_ = false;
+    std::string where_;  // host:port of the last Connect
     SOCKET socket_ = INVALID_SOCKET;
 };
 

@@ -389,9 +389,56 @@ TEST_F(Conformance, MarkdownAndJUnitReportTheSameChecks) {
               "| Query Cursor without a connection gives 1 | `rc 1` | `rc 1` | ok |\n"
               "| Set Cursor then Query Cursor | `rc 0 length 1000` | `rc 0 length 656` | FAIL |\n"
               "\n1 of 2 checks passed (50%).\n");
+    // One testcase a check, as many as the table has rows, each with its calls as system-out.
     const std::string& xml = system.written["c.xml"];
-    EXPECT_NE(xml.find("conformance.hls: Set Cursor then Query Cursor"), std::string::npos) << xml;
-    EXPECT_NE(xml.find("failures=\"1\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testsuite name=\"conformance.hls\" tests=\"2\" failures=\"1\" errors=\"0\" "
+                       "skipped=\"0\""),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("<testsuite ", xml.find("<testsuite ") + 1), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<testcase name=\"line 2: Query Cursor without a connection gives 1\" "
+                       "classname=\"conformance\" file=\"conformance.hls\" line=\"2\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<testcase name=\"line 5: Set Cursor then Query Cursor\""), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<failure type=\"FAIL\" message=\"expected rc 0 length 1000, got rc 0 length 656\">"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<system-out>conformance.hls:6: ok  connect A -&gt; rc 0  rc 0, length 1\n"
+                       "conformance.hls:7: ok  setcursor 1000  rc 0, length 0\n"
+                       "conformance.hls:8: FAIL  querycursor -&gt; rc 0 length 1000"),
+              std::string::npos)
+        << xml;
+}
+
+TEST_F(Conformance, ACheckThatCrashesIsAnErrorInJUnitAndEveryOutcomeWritesTheFile) {
+    options.junit = "c.xml";
+    system.libraries[""] = runner_fakes::SimulatedSession;
+    system.crashFunction = hllapi::fn::kSetCursor;
+    EXPECT_EQ(Run(kTwoChecks), runner::kExitFailed);
+    EXPECT_NE(system.written["c.xml"].find("tests=\"2\" failures=\"0\" errors=\"1\""), std::string::npos)
+        << system.written["c.xml"];
+    EXPECT_NE(system.written["c.xml"].find("<error type=\"CRASH\""), std::string::npos);
+
+    struct Case {
+        const char* suite;
+        bool libraryFound;
+        int status;
+        const char* error;
+    } const cases[] = {
+        {"querycursor -> rc 1\n", true, runner::kExitUsage, "no &apos;# check: NAME&apos; line"},
+        {kTwoChecks, false, runner::kExitLibrary, "library not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        system.written.clear();
+        system.libraries.clear();
+        if (c.libraryFound) system.libraries[""] = runner_fakes::SimulatedSession;
+        EXPECT_EQ(Run(c.suite), c.status);
+        const std::string& xml = system.written["c.xml"];
+        EXPECT_NE(xml.find("tests=\"1\" failures=\"0\" errors=\"1\""), std::string::npos) << xml;
+        EXPECT_NE(xml.find(c.error), std::string::npos) << xml;
+    }
 }
 
 }  // namespace

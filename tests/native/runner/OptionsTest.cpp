@@ -31,6 +31,10 @@ TEST(Options, EachOptionInBothSpellings) {
     EXPECT_TRUE(parsed.options->quiet);
     EXPECT_TRUE(parsed.options->showScreen);
 
+    EXPECT_EQ(parsed.options->html, "");
+    EXPECT_EQ(ParseOptions({"--html", "r.html", "-"}).options->html, "r.html");
+    EXPECT_EQ(ParseOptions({"--html=r.html", "x"}).options->html, "r.html");
+
     auto other = ParseOptions({"--library=lib.dll", "--timeout", "1", "--junit=r.xml", "-q", "x"});
     ASSERT_TRUE(other.options) << other.error;
     EXPECT_EQ(other.options->library, "lib.dll");
@@ -121,6 +125,10 @@ TEST(Options, EachMistakeIsOneLineNamingIt) {
         {{"--compare", "o.dll", "-"}, "--compare takes script files, not '-'"},
         {{"--compare", "o.dll", "--junit", "j.xml", "a"}, "--junit does not go with --compare"},
         {{"--emit", "cpp", "--conformance"}, "--emit cpp goes with neither"},
+        {{"--html", "", "a"}, "--html needs a file name"},
+        {{"a", "--html"}, "--html needs a value"},
+        {{"--conformance", "--html", "r.html"}, "--html goes with neither --compare nor --conformance"},
+        {{"--compare", "o.dll", "--html=r.html", "a"}, "--html goes with neither"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

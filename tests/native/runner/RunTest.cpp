@@ -293,8 +293,82 @@ TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
     EXPECT_TRUE(HasLineStarting(system.out, "-:1: ok")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.out, "-:5: ok")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.err, "-:4:")) << system.err;
-    EXPECT_EQ(Summary(), "2 passed, 0 failed");
+    EXPECT_EQ(Summary(), "2 passed, 1 failed") << "the line with an error counts as failed";
     EXPECT_EQ(system.starts, 1);
+}
+
+TEST_F(Run, StandardInputCountsAScriptErrorInJUnitInTheOrderOfTheLines) {
+    options.junit = "in.xml";
+    EXPECT_EQ(RunInput({"connect A -> rc 0", "frobnicate", "querycursor -> length 656"}), runner::kExitFailed);
+    const std::string& xml = system.written["in.xml"];
+    EXPECT_NE(xml.find("<testsuite name=\"-\" tests=\"3\" failures=\"0\" errors=\"1\" skipped=\"0\""),
+              std::string::npos)
+        << xml;
+    const std::size_t first = xml.find("name=\"line 1: connect A");
+    const std::size_t error = xml.find("name=\"line 2: frobnicate\"");
+    const std::size_t last = xml.find("name=\"line 3: querycursor");
+    ASSERT_NE(error, std::string::npos) << xml;
+    EXPECT_LT(first, error);
+    EXPECT_LT(error, last);
+    EXPECT_NE(xml.find("<error type=\"script error\" message=\"-:2:1: error:", error), std::string::npos) << xml;
+}
+
+TEST_F(Run, TheJUnitFileIsWrittenWhenAScriptErrorOrTheLibraryStopsTheRun) {
+    system.files["a.hls"] = kGood;
+    system.files["nightly/broken.hls"] = "connect A -> rc 0\ncopyps -> rc\n";
+    options.junit = "out.xml";
+    options.html = "out.html";
+    struct Case {
+        std::vector<std::string> scripts;
+        bool libraryFails;
+        int status;
+        std::vector<std::string> pieces;
+    } const cases[] = {
+        {{"a.hls", "nightly/broken.hls", "missing.hls"},
+         false,
+         runner::kExitUsage,
+         {"<testsuites tests=\"2\" failures=\"0\" errors=\"2\" skipped=\"0\"",
+          "<testsuite name=\"nightly/broken.hls\" tests=\"1\"",
+          "<testcase name=\"line 2: script error\" classname=\"nightly.broken\" file=\"nightly/broken.hls\" "
+          "line=\"2\"",
+          "<error type=\"script error\" message=\"nightly/broken.hls:2:",
+          "<testcase name=\"the script could not be read\" classname=\"missing\" file=\"missing.hls\"",
+          "message=\"hllapi-run: cannot read missing.hls: no such file\""}},
+        {{"a.hls"},
+         true,
+         runner::kExitLibrary,
+         {"<testsuites tests=\"1\" failures=\"0\" errors=\"1\" skipped=\"0\"",
+          "<testcase name=\"the library could not be used\" classname=\"hllapi-run\"",
+          "<error type=\"library\" message=\"library not found: C:\\nowhere\\whllapi.dll\">"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        system.written.clear();
+        system.startFails = {c.libraryFails};
+        EXPECT_EQ(RunScripts(c.scripts), c.status);
+        const std::string& xml = system.written["out.xml"];
+        for (const std::string& piece : c.pieces) EXPECT_NE(xml.find(piece), std::string::npos) << piece << "\n" << xml;
+        EXPECT_TRUE(system.calls.empty());
+        EXPECT_TRUE(system.out.empty()) << "no summary: nothing ran";
+        // The page says the same.
+        const std::string& html = system.written["out.html"];
+        EXPECT_NE(html.find("data-verdict=\"error\""), std::string::npos) << html;
+        EXPECT_NE(html.find(c.libraryFails ? "library not found" : "cannot read missing.hls"), std::string::npos);
+    }
+}
+
+TEST_F(Run, TheHtmlPageHasEveryLineAndTheSummaryAndThePageItWasAskedFor) {
+    system.files["a.hls"] = "connect A -> rc 0\ncopyps -> at 1 \"Welcome\"\ncall 900\ncopyps\n";
+    options.html = "r.html";
+    options.showScreen = true;
+    EXPECT_EQ(RunScripts({"a.hls"}), runner::kExitFailed);
+    const std::string& html = system.written["r.html"];
+    EXPECT_NE(html.find("<p class=\"summary\">2 passed, 1 failed, 1 skipped</p>"), std::string::npos) << html;
+    for (const char* verdict : {"ok", "CRASH", "skip"}) {
+        EXPECT_NE(html.find(std::string("data-verdict=\"") + verdict + "\""), std::string::npos) << verdict;
+    }
+    EXPECT_NE(html.find("data-at=\"1\""), std::string::npos) << "the copy's screen, with its at marked";
+    EXPECT_EQ(system.written.count("out.xml"), 0u);
 }
 
 TEST_F(Run, StandardInputStartsAFreshHostAfterACrash) {

@@ -352,6 +352,113 @@ TEST_F(EngineTest, RunScriptHandsOnEachResultInOrder) {
     EXPECT_EQ(record.results[2].verdict, Verdict::Fail);
 }
 
+// A result that says something on the library's output streams.
+CallResult Saying(CallResult result, std::string said, std::int64_t dropped = 0) {
+    result.libraryOutput = std::move(said);
+    result.libraryOutputDropped = dropped;
+    return result;
+}
+
+TEST_F(EngineTest, WhatTheLibraryWroteIsKeptFromEveryCallOfTheLine) {
+    // Each try of a within says something; the line keeps all of it, then the failure's copy.
+    port.answer = [&](const CallRequest& request, int call) {
+        return Saying(FakePort::Done(request, 4), "busy " + std::to_string(call) + "\r\n");
+    };
+    StatementResult result = Run("wait -> rc 0 within 100");
+    EXPECT_EQ(result.verdict, Verdict::Fail);
+    EXPECT_EQ(result.calls, 3);
+    EXPECT_EQ(result.libraryOutput, "busy 1\nbusy 2\nbusy 3\nbusy 4\n") << "the screen copy's too";
+    EXPECT_EQ(result.libraryOutputDropped, 0);
+
+    // Control bytes cannot pass for a line of the report or move a terminal's cursor; the
+    // code page's characters arrive as UTF-8.
+    port.answer = [&](const CallRequest& request, int) {
+        return Saying(FakePort::Done(request, 0), std::string("\x1B[2Jgone\rback\x80\0end\ttab", 22));
+    };
+    EXPECT_EQ(Run("querycursor").libraryOutput, "\\x1B[2Jgone\\x0Dback\xE2\x82\xAC\\x00end\ttab");
+}
+
+TEST_F(EngineTest, WhatTheLibraryWroteIsBoundedAndTheRestCounted) {
+    const std::size_t kept = script::kLibraryOutputKept;
+    port.answer = [&](const CallRequest& request, int call) {
+        // The port kept its bound and counted the rest; the line's two calls share one bound.
+        return Saying(FakePort::Done(request, call == 1 ? 4 : 0), std::string(kept - 10, 'x'), 500);
+    };
+    StatementResult result = Run("wait -> rc 0 within 50");
+    EXPECT_EQ(result.verdict, Verdict::Ok);
+    EXPECT_EQ(result.libraryOutput.size(), kept);
+    EXPECT_EQ(result.libraryOutputDropped, 500 + 500 + static_cast<std::int64_t>(kept - 20));
+
+    // Escapes take more room than the bytes they stand for, and still stay within the bound.
+    port.answer = [&](const CallRequest& request, int) {
+        return Saying(FakePort::Done(request, 0), std::string(kept, '\x01'));
+    };
+    result = Run("querycursor");
+    EXPECT_LE(result.libraryOutput.size(), kept);
+    EXPECT_EQ(result.libraryOutput.substr(0, 8), "\\x01\\x01");
+    EXPECT_EQ(static_cast<std::int64_t>(result.libraryOutput.size()) + result.libraryOutputDropped,
+              static_cast<std::int64_t>(kept * 4));
+}
+
+// A session of rows x columns: Query Session Status says so, Copy PS gives screen.
+FakePort::Answer SessionOf(std::int32_t rows, std::int32_t columns, std::string screen,
+                           std::vector<std::string>* asked) {
+    return [=](const CallRequest& request, int) {
+        if (request.function == 22) {
+            if (asked != nullptr) asked->push_back(request.buffer.substr(0, 1));
+            CallResult status = FakePort::Done(request, 0);
+            status.buffer[11] = static_cast<char>(rows);
+            status.buffer[13] = static_cast<char>(columns);
+            return status;
+        }
+        if (request.function == 5) return Wrote(request, screen);
+        return FakePort::Done(request, 0);
+    };
+}
+
+TEST_F(EngineTest, ScreensForAReportComeWithTheSessionsSizeAskedOncePerConnection) {
+    Engine drawing{port, clock, codePage, 7000, script::EngineOptions{true, true}};
+    std::vector<std::string> asked;
+    port.answer = SessionOf(27, 132, "Hello", &asked);
+    drawing.Run(Line("connect B -> rc 0"));
+    StatementResult copy = drawing.Run(Line("copyps -> rc 0"));
+    EXPECT_EQ(copy.image.bytes.substr(0, 5), "Hello");
+    EXPECT_EQ(copy.image.rows, 27);
+    EXPECT_EQ(copy.image.columns, 132);
+    EXPECT_FALSE(copy.image.attributes);
+    StatementResult failed = drawing.Run(Line("copyps -> has \"nowhere\""));
+    EXPECT_EQ(failed.image.rows, 27);
+    EXPECT_EQ(failed.image.bytes.substr(0, 5), "Hello");
+    EXPECT_EQ(asked, (std::vector<std::string>{"B"})) << "one question for the connection";
+
+    // A new connection asks again; attribute bytes are there once ATTRB is set.
+    drawing.Run(Line("connect A -> rc 0"));
+    drawing.Run(Line("setparams \"STRLEN,ATTRB\""));
+    EXPECT_TRUE(drawing.Run(Line("copyps")).image.attributes);
+    drawing.Run(Line("setparams \"NOATTRB\""));
+    EXPECT_FALSE(drawing.Run(Line("copyps")).image.attributes);
+    EXPECT_EQ(asked, (std::vector<std::string>{"B", "A"}));
+
+    // Without a report that draws them, nothing is kept and nothing more is asked.
+    port.requests.clear();
+    StatementResult plain = Run("copyps -> has \"nowhere\"");
+    EXPECT_TRUE(plain.image.bytes.empty());
+    EXPECT_EQ(port.requests.size(), 2u) << "the call and the failure's copy";
+}
+
+TEST_F(EngineTest, ALibraryThatCannotSayItsSizeLeavesItToTheReport) {
+    Engine drawing{port, clock, codePage, 7000, script::EngineOptions{true, false}};
+    port.answer = [](const CallRequest& request, int) {
+        return FakePort::Done(request, request.function == 22 ? 9 : request.function == 5 ? 0 : 24);
+    };
+    StatementResult passed = drawing.Run(Line("copyps -> rc 0"));
+    EXPECT_TRUE(passed.image.bytes.empty()) << "a passing copy is kept only with copies";
+    StatementResult failed = drawing.Run(Line("search \"x\" -> rc 0"));
+    EXPECT_FALSE(failed.image.bytes.empty());
+    EXPECT_EQ(failed.image.rows, 0);
+    EXPECT_EQ(failed.image.columns, 0);
+}
+
 TEST(QuoteBytes, ControlAndZeroBytesAreVisibleAndLongTextIsCut) {
     FakeCodePage codePage;
     struct Case {

@@ -68,6 +68,24 @@ TEST(ScriptReport, TheScreenFollowsItsLine) {
               "t.hls:3: ok  copyps -> has \"x\"  rc 0, length 0\n");
 }
 
+TEST(ScriptReport, WhatTheLibraryWroteFollowsItsLineIndentedBeforeTheScreen) {
+    const Statement statement = Line("connect A -> rc 0", 1);
+    StatementResult result = Result(Verdict::Fail, "expected rc 0, got rc 9", {}, {"Line 1:  ab"});
+    result.libraryOutput = "refused\n\tat 127.0.0.1:3271\n";
+    EXPECT_EQ(ReportText(statement, result),
+              "t.hls:1: FAIL  connect A -> rc 0  expected rc 0, got rc 9\n"
+              "    refused\n"
+              "    \tat 127.0.0.1:3271\n"
+              "Line 1:  ab\n");
+    result.libraryOutput = "no line end";
+    result.libraryOutputDropped = 70000;
+    result.screen.clear();
+    EXPECT_EQ(ReportText(statement, result),
+              "t.hls:1: FAIL  connect A -> rc 0  expected rc 0, got rc 9\n"
+              "    no line end\n"
+              "    ... 70000 more bytes not kept\n");
+}
+
 TEST(ScriptReport, SummaryCountsCrashAndTimeoutAsFailedAndNamesSkipsOnlyWhenThere) {
     struct Case {
         std::vector<Verdict> verdicts;
@@ -112,12 +130,12 @@ TEST(ScriptJUnit, OneSuitePerScriptOneCasePerStatement) {
     };
     EXPECT_EQ(script::JUnitXml(records),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-              "<testsuites tests=\"5\" failures=\"2\" errors=\"0\" skipped=\"1\" time=\"11.512\">\n"
+              "<testsuites tests=\"5\" failures=\"1\" errors=\"1\" skipped=\"1\" time=\"11.512\">\n"
               "  <testsuite name=\"logon.hls\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" time=\"1.512\">\n"
-              "    <testcase name=\"connect A -&gt; rc 0\" classname=\"logon.hls\" file=\"logon.hls\" line=\"2\" "
+              "    <testcase name=\"line 2: connect A -&gt; rc 0\" classname=\"logon\" file=\"t.hls\" line=\"2\" "
               "time=\"0.012\"/>\n"
-              "    <testcase name=\"copyps -&gt; rc 0 has &quot;&lt;&amp;&gt;&quot;\" classname=\"logon.hls\" "
-              "file=\"logon.hls\" line=\"3\" time=\"1.500\">\n"
+              "    <testcase name=\"line 3: copyps -&gt; rc 0 has &quot;&lt;&amp;&gt;&quot;\" classname=\"logon\" "
+              "file=\"t.hls\" line=\"3\" time=\"1.500\">\n"
               "      <failure type=\"FAIL\" message=\"expected has &quot;&lt;&amp;&gt;&quot;, got "
               "&quot;a&apos;b&quot;\">expected: has &quot;&lt;&amp;&gt;&quot;\n"
               "got:      &quot;a&apos;b&quot;\n"
@@ -126,18 +144,86 @@ TEST(ScriptJUnit, OneSuitePerScriptOneCasePerStatement) {
               "Line 1:  R&amp;D &lt;ok&gt;\n"
               "</failure>\n"
               "    </testcase>\n"
-              "    <testcase name=\"disconnect\" classname=\"logon.hls\" file=\"logon.hls\" line=\"4\" time=\"0.000\">\n"
+              "    <testcase name=\"line 4: disconnect\" classname=\"logon\" file=\"t.hls\" line=\"4\" time=\"0.000\">\n"
               "      <skipped message=\"not run: the library&apos;s host ended at line 3\"/>\n"
               "    </testcase>\n"
               "  </testsuite>\n"
-              "  <testsuite name=\"b.hls\" tests=\"2\" failures=\"1\" errors=\"0\" skipped=\"0\" time=\"10.000\">\n"
-              "    <testcase name=\"copyps\" classname=\"b.hls\" file=\"b.hls\" line=\"1\" time=\"10.000\">\n"
-              "      <failure type=\"TIMEOUT\" message=\"no answer within 10000 ms\">no answer within 10000 ms\n"
-              "</failure>\n"
+              "  <testsuite name=\"b.hls\" tests=\"2\" failures=\"0\" errors=\"1\" skipped=\"0\" time=\"10.000\">\n"
+              "    <testcase name=\"line 1: copyps\" classname=\"b\" file=\"t.hls\" line=\"1\" time=\"10.000\">\n"
+              "      <error type=\"TIMEOUT\" message=\"no answer within 10000 ms\">no answer within 10000 ms\n"
+              "</error>\n"
               "    </testcase>\n"
-              "    <testcase name=\"pause 5\" classname=\"b.hls\" file=\"b.hls\" line=\"2\" time=\"0.000\"/>\n"
+              "    <testcase name=\"line 2: pause 5\" classname=\"b\" file=\"t.hls\" line=\"2\" time=\"0.000\"/>\n"
               "  </testsuite>\n"
               "</testsuites>\n");
+}
+
+TEST(ScriptJUnit, ACrashIsAnErrorAndEachCountAgreesWithTheSummary) {
+    const ScriptRecord records[] = {
+        Record("a.hls", {{Line("connect A", 1), Result(Verdict::Ok, "")},
+                         {Line("copyps -> rc 0", 2), Result(Verdict::Fail, "expected rc 0, got rc 5")},
+                         {Line("call 900", 3), Result(Verdict::Crash, "exception 0xC0000005")},
+                         {Line("copyps", 4), Result(Verdict::Skip, "not run")}}),
+    };
+    const std::string xml = script::JUnitXml(records);
+    EXPECT_NE(xml.find("<testsuites tests=\"4\" failures=\"1\" errors=\"1\" skipped=\"1\""), std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<error type=\"CRASH\" message=\"exception 0xC0000005\">"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<failure type=\"FAIL\""), std::string::npos) << xml;
+    // The summary counts a crash as failed; JUnit's failures and errors together are that.
+    Summary summary;
+    for (const StatementResult& result : records[0].results) summary.Add(result);
+    EXPECT_EQ(SummaryLine(summary), "1 passed, 2 failed, 1 skipped");
+}
+
+TEST(ScriptJUnit, EveryNameInASuiteIsUniqueAndBeginsWithItsLine) {
+    // Two statements on the same line and of the same text come from two files of one suite.
+    Statement first = Line("copyps -> has \"READY\"", 12);
+    Statement again = first;
+    again.file = "other.hls";
+    const ScriptRecord records[] = {Record("a.hls", {{first, Result(Verdict::Ok, "")},
+                                                      {again, Result(Verdict::Ok, "")},
+                                                      {again, Result(Verdict::Ok, "")}})};
+    const std::string xml = script::JUnitXml(records);
+    EXPECT_NE(xml.find("name=\"line 12: copyps -&gt; has &quot;READY&quot;\" classname=\"a\" file=\"t.hls\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("name=\"line 12: copyps -&gt; has &quot;READY&quot; (2)\" classname=\"a\" file=\"other.hls\""),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("name=\"line 12: copyps -&gt; has &quot;READY&quot; (3)\""), std::string::npos) << xml;
+}
+
+TEST(ScriptJUnit, TheClassNameIsThePathWithoutHlsFoldersJoinedWithDots) {
+    struct Case {
+        const char* path;
+        const char* className;
+    } const cases[] = {
+        {"logon.hls", "logon"},
+        {"nightly/logon.hls", "nightly.logon"},
+        {"nightly\\hls\\logon.hls", "nightly.hls.logon"},
+        {"./nightly//logon.hls", "nightly.logon"},
+        {"C:\\ci\\nightly\\logon.hls", "ci.nightly.logon"},
+        {"v1.2/log.on.hls", "v1_2.log_on"},
+        {"-", "-"},
+        {"noext", "noext"},
+        {"a/.hls", "a._hls"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(script::ClassNameOf(c.path), c.className) << c.path;
+}
+
+TEST(ScriptJUnit, WhatTheLibraryWroteIsTheSystemOutOfItsTestcase) {
+    StatementResult said = Result(Verdict::Fail, "expected rc 0, got rc 9");
+    said.libraryOutput = "cannot reach 127.0.0.1:3271 <refused>\nsecond line";
+    said.libraryOutputDropped = 12;
+    const ScriptRecord records[] = {Record("a.hls", {{Line("connect A -> rc 0", 1), said},
+                                                      {Line("copyps", 2), Result(Verdict::Ok, "")}})};
+    const std::string xml = script::JUnitXml(records);
+    EXPECT_NE(xml.find("</failure>\n      <system-out>cannot reach 127.0.0.1:3271 &lt;refused&gt;\nsecond line\n"
+                       "... 12 more bytes not kept\n</system-out>\n    </testcase>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("<system-out>", xml.find("line 2: copyps")), std::string::npos) << "nothing said, none";
 }
 
 TEST(ScriptJUnit, ControlCharactersAndBytesThatAreNotUtf8BecomeVisibleText) {
@@ -158,7 +244,7 @@ TEST(ScriptJUnit, ControlCharactersAndBytesThatAreNotUtf8BecomeVisibleText) {
         statement.text = c.text;
         const ScriptRecord records[] = {Record("x.hls", {{statement, Result(Verdict::Ok, "")}})};
         const std::string xml = script::JUnitXml(records);
-        const std::string expected = std::string("<testcase name=\"") + c.attribute + "\" ";
+        const std::string expected = std::string("<testcase name=\"line 1: ") + c.attribute + "\" ";
         EXPECT_NE(xml.find(expected), std::string::npos) << testing::PrintToString(c.text) << "\n" << xml;
         for (char b : xml) {
             const unsigned char u = static_cast<unsigned char>(b);
@@ -169,7 +255,7 @@ TEST(ScriptJUnit, ControlCharactersAndBytesThatAreNotUtf8BecomeVisibleText) {
     Statement statement = Line("copyps", 1);
     const ScriptRecord records[] = {
         Record("x.hls", {{statement, Result(Verdict::Crash, std::string("a\tb\x02", 4))}})};
-    EXPECT_NE(script::JUnitXml(records).find(">a\tb\\x02\n</failure>"), std::string::npos);
+    EXPECT_NE(script::JUnitXml(records).find(">a\tb\\x02\n</error>"), std::string::npos);
 }
 
 }  // namespace

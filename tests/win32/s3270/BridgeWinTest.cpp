@@ -279,4 +279,59 @@ TEST_F(S3270BridgeWin, ConnectWithoutAUsableS3270) {
     EXPECT_EQ(Call(1, L"B", 1).position, 1);
 }
 
+// What the bridge writes on the process's standard error during the calls of f.
+template <typename F>
+std::string StandardErrorOf(F f) {
+    HANDLE read = nullptr, write = nullptr;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    if (!CreatePipe(&read, &write, &inherit, 1 << 16)) return "(no pipe)";
+    HANDLE before = GetStdHandle(STD_ERROR_HANDLE);
+    SetStdHandle(STD_ERROR_HANDLE, write);
+    f();
+    SetStdHandle(STD_ERROR_HANDLE, before);
+    CloseHandle(write);
+    std::string text;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    CloseHandle(read);
+    return text;
+}
+
+TEST_F(S3270BridgeWin, AnS3270ThatCannotBeReachedOrReadIsNamedOnStandardErrorOnce) {
+    ASSERT_EQ(Call(1, L"A", 1).position, 0);
+    const std::string here = "127.0.0.1:" + std::to_string(server.Port());
+    struct Case {
+        const char* what;
+        FakeScriptServer::Mode mode;
+        std::string raw;
+        std::string said;
+    } cases[] = {
+        {"no answer", FakeScriptServer::Mode::Hang, "", "(timed out)"},
+        {"a cut answer", FakeScriptServer::Mode::Raw, "data: Welcome\n",
+         "the connection was closed before the reply ended"},
+        {"a reply that is none", FakeScriptServer::Mode::Raw, "ok\n", "a reply the bridge cannot read"},
+    };
+    for (const auto& c : cases) {
+        server.SetMode(c.mode, c.raw);
+        HllapiArgs screen;
+        std::string said = StandardErrorOf([&] { screen = CopyScreen(); });
+        EXPECT_EQ(screen.position, 9) << c.what;
+        EXPECT_EQ(said.rfind("s3270 bridge: s3270 at " + here + ": ", 0), 0u) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    }
+    server.SetMode(FakeScriptServer::Mode::Answer);
+    EXPECT_EQ(StandardErrorOf([&] { EXPECT_EQ(CopyScreen().position, 0); }), "")
+        << "a call that works says nothing";
+
+    const int unused = testing_support::UnusedPort();
+    PointAt(unused);
+    HllapiArgs connect;
+    std::string said = StandardErrorOf([&] { connect = Call(1, L"A", 1); });
+    EXPECT_EQ(connect.position, 9);
+    EXPECT_EQ(said, "s3270 bridge: s3270 at 127.0.0.1:" + std::to_string(unused) +
+                        ": cannot be reached: connection refused\r\n");
+}
+
 }  // namespace

@@ -1,0 +1,63 @@
+// The one escape of the reports' markup: the five markup characters as entities, and what XML
+// 1.0 cannot hold at all (most control characters, bytes that are not UTF-8) as visible \xHH.
+#include "script/Markup.h"
+
+#include <cstdio>
+
+#include "script/Utf8.h"
+
+namespace script {
+
+namespace {
+
+std::string ByteCode(unsigned char b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "\\x%02X", b);
+    return text;
+}
+
+}  // namespace
+
+// inAttribute: tab, CR and LF as character references, which attribute normalisation keeps.
+std::string MarkupText(std::string_view text, bool inAttribute) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b >= 0x80) {
+            std::u32string c;
+            std::size_t badAt = 0;
+            // The longest sequence is four bytes; decode just the one that starts here.
+            std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+            if (utf8::Decode(text.substr(i, n), c, badAt) && c.size() == 1 && c[0] != 0xFFFE &&
+                c[0] != 0xFFFF) {
+                out.append(text.substr(i, n));
+                i += n;
+            } else {
+                out += ByteCode(b);
+                ++i;
+            }
+            continue;
+        }
+        switch (b) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&apos;"; break;
+            case '\t': out += inAttribute ? "&#9;" : "\t"; break;
+            case '\n': out += inAttribute ? "&#10;" : "\n"; break;
+            case '\r': out += "&#13;"; break;  // a parser would read a bare CR as LF
+            default:
+                if (b < 0x20) {
+                    out += ByteCode(b);
+                } else {
+                    out.push_back(static_cast<char>(b));
+                }
+        }
+        ++i;
+    }
+    return out;
+}
+
+}  // namespace script
