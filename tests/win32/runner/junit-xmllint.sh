@@ -48,5 +48,5 @@ skips=$(count 'sum(//testsuite/@skipped)')
 [ "${skips%.*}" = "$skipped" ] || fail "skipped $skips for $summary"
 [ "$(count 'count(//testcase/skipped)')" = "$skipped" ] || fail "skipped elements disagree"
 [ "$(count 'count(//testcase[failure or error])')" = "$failed" ] || fail "failure elements disagree"
-[ "$(count 'string(//testsuite[1]/testcase[2]/@classname)')" = crash.hls ] || fail "class name is not the script"
+[ "$(count 'string(//testsuite[1]/testcase[2]/@classname)')" = crash ] || fail "class name is not the script"
 echo "junit: well-formed, $summary, counts agree"
