@@ -45,13 +45,13 @@ tr.more td { border-top: none; padding-bottom: 8px; }
           font: 13px/1.25 "DejaVu Sans Mono", "Liberation Mono", monospace; }
 .screen .caption { color: #bbb; font-family: sans-serif; font-size: 12px; margin-bottom: 4px; }
 .row { white-space: pre; height: 1.25em; }
-.row span.a { color: #444; }
-.row span.p { color: #7ab8ff; }
-.row span.u { color: #f0f0f0; text-decoration: underline; text-decoration-color: #5a5a5a; }
-.row span.h { color: transparent; }
-.row span.n { text-decoration: underline dotted #5a5a5a; }
-.row span.m { background: #ffd54f; color: #000; outline: 1px solid #ffb300; }
-.row span.m.miss { background: #ef5350; color: #fff; outline-color: #b71c1c; }
+.screen span.a { color: #444; }
+.screen span.p { color: #7ab8ff; }
+.screen span.u { color: #f0f0f0; text-decoration: underline; text-decoration-color: #5a5a5a; }
+.screen span.h { color: transparent; }
+.screen span.n { text-decoration: underline dotted #5a5a5a; }
+.screen span.m { background: #ffd54f; color: #000; outline: 1px solid #ffb300; }
+.screen span.m.miss { background: #ef5350; color: #fff; outline-color: #b71c1c; }
 .legend { color: #bbb; font-family: sans-serif; font-size: 12px; margin-top: 4px; }
 .legend span { margin-right: 1em; }
 )css";
@@ -217,10 +217,9 @@ std::string Grid(const ScreenImage& image, const std::vector<Mark>& marks, std::
     if (sawAttribute || !marks.empty()) {
         html += "<div class=\"legend\">";
         if (sawAttribute) {
-            html += "<span><span class=\"row\"><span class=\"p\">protected</span></span></span>"
-                    "<span><span class=\"row\"><span class=\"u\">unprotected</span></span></span>";
+            html += "<span class=\"p\">protected</span><span class=\"u\">unprotected</span>";
         }
-        if (!marks.empty()) html += "<span>marked: the positions an at expectation looked at</span>";
+        if (!marks.empty()) html += "<span class=\"m\">marked</span><span>the positions an at expectation looked at</span>";
         html += "</div>";
     }
     return html + "</div>";
