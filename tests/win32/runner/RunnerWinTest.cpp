@@ -372,15 +372,20 @@ TEST(RunnerStandardInput, ALineIsAnsweredBeforeTheNextOneIsTyped) {
     CloseHandle(info.hProcess);
 }
 
-TEST(RunnerJUnit, TheFileIsWrittenWholeBesideNoLeftovers) {
+TEST(RunnerJUnit, TheFileAndTheHtmlPageAreWrittenWholeBesideNoLeftovers) {
     std::wstring folder = FreshFolder(L"junit");
     WriteTextFile(folder + L"\\bad.hls", "connect A -> rc 0\ncall 900 data \"av\"\ncopyps\n");
     WriteTextFile(folder + L"\\good.hls", kGreen);
     auto run = RunProgram(
         RunnerExe(),
-        {L"--library", Fixture(L"hostile"), L"--junit", L"report.xml", L"bad.hls", L"good.hls"},
+        {L"--library", Fixture(L"hostile"), L"--junit", L"report.xml", L"--html", L"report.html",
+         L"bad.hls", L"good.hls"},
         folder);
     EXPECT_EQ(run.exitCode, 1u) << run.err;
+    std::string html = ReadTextFile(folder + L"\\report.html");
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u) << html.substr(0, 200);
+    EXPECT_NE(html.find("</html>"), std::string::npos);
+    EXPECT_NE(html.find("bad.hls:2</td><td class=\"verdict\">CRASH"), std::string::npos);
     std::string xml = ReadTextFile(folder + L"\\report.xml");
     EXPECT_EQ(xml.rfind("<?xml", 0), 0u) << xml;
     EXPECT_NE(xml.find("bad.hls"), std::string::npos);
