@@ -332,13 +332,7 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
 
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
-    if (!port) {
-        system.Err(std::string(kProgram) + failure + "\n");
-        int status = kExitLibrary;
-        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
-        WriteReports(options, system, suites, nullptr, status);
-        return status;
-    }
+    if (!port) return UnusableLibrary(options, system, codePage, {}, failure);
     auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
     std::vector<CheckRow> rows;
     std::vector<script::ScriptRecord> records;

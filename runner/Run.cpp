@@ -97,9 +97,16 @@ bool ReadScripts(const Options& options, RunnerSystem& system, const platform::C
     return !broken;
 }
 
-script::JUnitSuite LibraryErrorSuite(const std::string& failure) {
-    return {"library", "hllapi-run",
-            {script::ErrorCase("the library could not be used", "", 0, "library", failure)}};
+int UnusableLibrary(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
+                    script::HtmlOptions page, const std::string& failure) {
+    system.Err(std::string(kProgram) + failure + "\n");
+    int status = kExitLibrary;
+    const script::JUnitSuite suites[] = {
+        {"library", "hllapi-run", {script::ErrorCase("the library could not be used", "", 0, "library", failure)}}};
+    page.errors.push_back(failure);
+    const std::string html = options.html.empty() ? std::string() : script::HtmlReport({}, page, codePage);
+    WriteReports(options, system, suites, &html, status);
+    return status;
 }
 
 void WriteReports(const Options& options, RunnerSystem& system,
@@ -137,15 +144,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
 
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
-    if (!port) {
-        system.Err(std::string(kProgram) + failure + "\n");
-        int status = kExitLibrary;
-        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
-        page.errors.push_back(failure);
-        const std::string html = script::HtmlReport({}, page, codePage);
-        WriteReports(options, system, suites, &html, status);
-        return status;
-    }
+    if (!port) return UnusableLibrary(options, system, codePage, page, failure);
 
     std::vector<script::ScriptRecord> records;
     script::Summary summary;
@@ -191,15 +190,7 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     page.copies = options.showScreen;
     std::string failure;
     std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
-    if (!port) {
-        system.Err(std::string(kProgram) + failure + "\n");
-        int status = kExitLibrary;
-        const script::JUnitSuite suites[] = {LibraryErrorSuite(failure)};
-        page.errors.push_back(failure);
-        const std::string html = script::HtmlReport({}, page, codePage);
-        WriteReports(options, system, suites, &html, status);
-        return status;
-    }
+    if (!port) return UnusableLibrary(options, system, codePage, page, failure);
     const script::EngineOptions engineOptions = EngineOptionsFor(options);
     auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs, engineOptions);
     script::LineParser parser("-", codePage);

@@ -56,8 +56,10 @@ bool ReadScripts(const Options& options, RunnerSystem& system, const platform::C
                  std::vector<script::Script>& scripts,
                  std::vector<script::JUnitSuite>* errors = nullptr);
 
-// The testsuite of a run whose library could not be used: one testcase, its error the reason.
-script::JUnitSuite LibraryErrorSuite(const std::string& failure);
+// A run whose library could not be used: names the failure on the error output, writes the
+// reports options ask for with one testcase whose error is the failure, and gives exit status 3.
+int UnusableLibrary(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
+                    script::HtmlOptions page, const std::string& failure);
 
 // Writes the --junit and --html files that options ask for, naming on the error output each one
 // that could not be written; a run that passed then exits 2. html may be null for none.
