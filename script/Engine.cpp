@@ -257,6 +257,8 @@ void Engine::KeepImage(std::int32_t line, StatementResult& result, const std::st
         const CallResult got = CallPortFor(result, {query.function, CallBuffer(query), query.length, 0});
         if (got.outcome != CallOutcome::Done && got.outcome != CallOutcome::Overrun) {
             endedAtLine_ = line;
+            result.details += "; asking the screen's size ";
+            result.details += got.outcome == CallOutcome::Timeout ? "timed out" : "ended the library's host";
         } else if (got.outcome == CallOutcome::Done && got.position == 0) {
             const std::int32_t rows = Word(got.buffer, 11), columns = Word(got.buffer, 13);
             if (rows > 0 && columns > 0 && rows <= 255 && columns <= 255) {
@@ -342,8 +344,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
             if (repeats) result.details += ", " + Calls(result.calls);
             Follow(statement, got);
             if (options_.copies && statement.call.function == hllapi::fn::kCopyPresentationSpace) {
-                const std::string copy = got.buffer;
-                KeepImage(statement.line, result, copy);
+                KeepImage(statement.line, result, got.buffer);
             }
             result.elapsedMs = clock_.NowMs() - start;
             return result;

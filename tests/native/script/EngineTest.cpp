@@ -457,6 +457,20 @@ TEST_F(EngineTest, ALibraryThatCannotSayItsSizeLeavesItToTheReport) {
     EXPECT_FALSE(failed.image.bytes.empty());
     EXPECT_EQ(failed.image.rows, 0);
     EXPECT_EQ(failed.image.columns, 0);
+
+    // One that crashes on the question ends its host there: the line says so, the next is skipped.
+    Engine crashing{port, clock, codePage, 7000, script::EngineOptions{true, true}};
+    port.answer = [](const CallRequest& request, int) {
+        if (request.function != 22) return FakePort::Done(request, 0);
+        CallResult crash;
+        crash.outcome = CallOutcome::Crash;
+        return crash;
+    };
+    StatementResult copied = crashing.Run(Line("copyps -> rc 0", 4));
+    EXPECT_EQ(copied.verdict, Verdict::Ok);
+    EXPECT_EQ(copied.details, "rc 0, length 0; asking the screen's size ended the library's host");
+    EXPECT_EQ(crashing.Run(Line("querycursor")).verdict, Verdict::Skip);
+    EXPECT_EQ(crashing.EndedAtLine(), 4);
 }
 
 TEST(QuoteBytes, ControlAndZeroBytesAreVisibleAndLongTextIsCut) {

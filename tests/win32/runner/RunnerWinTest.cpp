@@ -294,7 +294,7 @@ TEST(RunnerStandardInput, EachLineIsAnsweredAndAnErrorDoesNotEndTheSession) {
     EXPECT_NE(LineFor(run.out, "-:1").find("ok"), std::string::npos) << run.out;
     EXPECT_NE(LineFor(run.out, "-:3").find("ok"), std::string::npos) << run.out;
     EXPECT_TRUE(std::regex_search(run.err, std::regex("-:2:[0-9]+: error: "))) << run.err;
-    EXPECT_EQ(LastLine(run.out), "2 passed, 0 failed");
+    EXPECT_EQ(LastLine(run.out), "2 passed, 1 failed") << "the line with an error counts as failed";
 }
 
 TEST(RunnerStandardInput, AfterACrashTheNextStatementGetsAFreshHost) {
