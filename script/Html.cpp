@@ -19,7 +19,8 @@ namespace {
 
 // The verdicts in the order the filter offers them; a script error or an unusable library is
 // "error".
-constexpr std::array<std::string_view, 6> kVerdicts = {"FAIL", "CRASH", "TIMEOUT", "skip", "ok", "error"};
+constexpr std::array<std::string_view, 6> kVerdicts = {"FAIL", "CRASH", "TIMEOUT",
+                                                       "skip", "ok",    "error"};
 
 constexpr std::string_view kStyle = R"css(
 body { font: 14px/1.4 sans-serif; margin: 1em 2em; color: #1d1d1d; background: #fafafa; }
@@ -172,11 +173,12 @@ std::string Grid(const ScreenImage& image, const std::vector<Mark>& marks, std::
     }
     std::map<std::size_t, const Mark*> marked;
     for (const Mark& mark : marks) {
-        for (std::size_t i = mark.from; i < mark.from + mark.count && i < cells; ++i) marked[i] = &mark;
+        for (std::size_t i = mark.from; i < mark.from + mark.count && i < cells; ++i)
+            marked[i] = &mark;
     }
 
-    std::string html = "<div class=\"screen\" data-rows=\"" + std::to_string(rows) + "\" data-columns=\"" +
-                       std::to_string(columns) + "\">";
+    std::string html = "<div class=\"screen\" data-rows=\"" + std::to_string(rows) +
+                       "\" data-columns=\"" + std::to_string(columns) + "\">";
     html += "<div class=\"caption\">" + HtmlText(caption) + " (" + std::to_string(rows) + " x " +
             std::to_string(columns) + ")</div>";
     for (std::int32_t r = 0; r < rows; ++r) {
@@ -219,7 +221,10 @@ std::string Grid(const ScreenImage& image, const std::vector<Mark>& marks, std::
         if (sawAttribute) {
             html += "<span class=\"p\">protected</span><span class=\"u\">unprotected</span>";
         }
-        if (!marks.empty()) html += "<span class=\"m\">marked</span><span>the positions an at expectation looked at</span>";
+        if (!marks.empty())
+            html +=
+                "<span class=\"m\">marked</span><span>the positions an at expectation looked "
+                "at</span>";
         html += "</div>";
     }
     return html + "</div>";
@@ -228,25 +233,28 @@ std::string Grid(const ScreenImage& image, const std::vector<Mark>& marks, std::
 std::string StatementRows(const Statement& statement, const StatementResult& result, bool copies,
                           const platform::CodePage& codePage) {
     const std::string verdict(VerdictWord(result.verdict));
-    std::string html = "<tbody class=\"v-" + verdict + "\" data-verdict=\"" + verdict + "\" data-line=\"" +
-                       std::to_string(statement.line) + "\">";
+    std::string html = "<tbody class=\"v-" + verdict + "\" data-verdict=\"" + verdict +
+                       "\" data-line=\"" + std::to_string(statement.line) + "\">";
     html += "<tr class=\"line\"><td class=\"where\">" + HtmlText(statement.file) + ":" +
             std::to_string(statement.line) + "</td><td class=\"verdict\">" + verdict +
-            "</td><td class=\"statement\">" + HtmlText(statement.text) + "</td><td class=\"time\">" +
-            Milliseconds(result.elapsedMs) + "</td><td class=\"details\">" + HtmlText(result.details) +
-            "</td></tr>";
+            "</td><td class=\"statement\">" + HtmlText(statement.text) +
+            "</td><td class=\"time\">" + Milliseconds(result.elapsedMs) +
+            "</td><td class=\"details\">" + HtmlText(result.details) + "</td></tr>";
     std::string more;
     const std::string said = LibraryOutputText(result, "");
     if (!said.empty()) {
-        more += "<div class=\"said\"><span class=\"label\">the library wrote:</span>\n" + HtmlText(said) + "</div>";
+        more += "<div class=\"said\"><span class=\"label\">the library wrote:</span>\n" +
+                HtmlText(said) + "</div>";
     }
     const bool failed = result.verdict == Verdict::Fail || result.verdict == Verdict::Timeout;
     if (!result.image.bytes.empty() && (failed || copies)) {
         const std::vector<Mark> marks = MarksOf(statement, result);
-        more += Grid(result.image, marks,
-                     failed ? "the screen after the line" : "the screen this Copy PS gave", codePage);
+        more +=
+            Grid(result.image, marks,
+                 failed ? "the screen after the line" : "the screen this Copy PS gave", codePage);
     }
-    if (!more.empty()) html += "<tr class=\"more\"><td></td><td colspan=\"4\">" + more + "</td></tr>";
+    if (!more.empty())
+        html += "<tr class=\"more\"><td></td><td colspan=\"4\">" + more + "</td></tr>";
     return html + "</tbody>\n";
 }
 
@@ -279,17 +287,21 @@ std::string HtmlReport(std::span<const ScriptRecord> scripts, const HtmlOptions&
                        const platform::CodePage& codePage) {
     std::map<std::string, int> counts;
     for (const ScriptRecord& record : scripts) {
-        for (const StatementResult& result : record.results) ++counts[std::string(VerdictWord(result.verdict))];
+        for (const StatementResult& result : record.results)
+            ++counts[std::string(VerdictWord(result.verdict))];
     }
     counts["error"] = static_cast<int>(options.errors.size());
 
     std::string html = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
     // Nothing outside the page: no file, no address, whatever a text on it holds.
-    html += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n";
-    html += "<title>" + HtmlText(options.title) + "</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
+    html +=
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+        "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n";
+    html += "<title>" + HtmlText(options.title) + "</title>\n<style>" + std::string(kStyle) +
+            "</style>\n</head>\n<body>\n";
     html += "<h1>" + HtmlText(options.title) + "</h1>\n";
-    if (!options.summary.empty()) html += "<p class=\"summary\">" + HtmlText(options.summary) + "</p>\n";
+    if (!options.summary.empty())
+        html += "<p class=\"summary\">" + HtmlText(options.summary) + "</p>\n";
     html += "<p id=\"filter\">show: ";
     for (std::string_view verdict : kVerdicts) {
         const int n = counts[std::string(verdict)];
@@ -298,10 +310,15 @@ std::string HtmlReport(std::span<const ScriptRecord> scripts, const HtmlOptions&
     }
     html += "</p>\n";
     if (!options.errors.empty()) {
-        html += "<section class=\"script errors\"><h2>what kept scripts from running</h2>\n<table class=\"lines\">\n";
+        html +=
+            "<section class=\"script errors\"><h2>what kept scripts from running</h2>\n<table "
+            "class=\"lines\">\n";
         for (const std::string& error : options.errors) {
-            html += "<tbody class=\"v-error\" data-verdict=\"error\"><tr class=\"line\"><td class=\"verdict\">error</td>"
-                    "<td class=\"details\">" + HtmlText(error) + "</td></tr></tbody>\n";
+            html +=
+                "<tbody class=\"v-error\" data-verdict=\"error\"><tr class=\"line\"><td "
+                "class=\"verdict\">error</td>"
+                "<td class=\"details\">" +
+                HtmlText(error) + "</td></tr></tbody>\n";
         }
         html += "</table></section>\n";
     }
@@ -309,7 +326,8 @@ std::string HtmlReport(std::span<const ScriptRecord> scripts, const HtmlOptions&
         html += "<section class=\"script\" data-file=\"" + Attr(record.fileName) + "\"><h2>" +
                 HtmlText(record.fileName) + "</h2>\n<table class=\"lines\">\n";
         for (std::size_t i = 0; i < record.statements.size() && i < record.results.size(); ++i) {
-            html += StatementRows(record.statements[i], record.results[i], options.copies, codePage);
+            html +=
+                StatementRows(record.statements[i], record.results[i], options.copies, codePage);
         }
         html += "</table></section>\n";
     }

@@ -40,14 +40,30 @@ std::string MarkupText(std::string_view text, bool inAttribute) {
             continue;
         }
         switch (b) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&apos;"; break;
-            case '\t': out += inAttribute ? "&#9;" : "\t"; break;
-            case '\n': out += inAttribute ? "&#10;" : "\n"; break;
-            case '\r': out += "&#13;"; break;  // a parser would read a bare CR as LF
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            case '\t':
+                out += inAttribute ? "&#9;" : "\t";
+                break;
+            case '\n':
+                out += inAttribute ? "&#10;" : "\n";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;  // a parser would read a bare CR as LF
             default:
                 if (b < 0x20) {
                     out += ByteCode(b);

@@ -66,16 +66,20 @@ TEST(HtmlReport, EachLineWithItsVerdictTimeDetailsAndTheFilter) {
     said.libraryOutput = "s3270 at 127.0.0.1:3271: cannot be reached: connection refused";
     script::HtmlOptions options;
     options.summary = "1 passed, 1 failed, 1 skipped";
-    const std::string html = Page({Record({{"connect A -> rc 0", Result(Verdict::Ok, "rc 0, length 1")},
-                                           {"copyps -> rc 0", said},
-                                           {"disconnect", Result(Verdict::Skip, "not run")}})},
-                                  options);
-    EXPECT_NE(html.find("<p class=\"summary\">1 passed, 1 failed, 1 skipped</p>"), std::string::npos);
-    EXPECT_NE(html.find("<tbody class=\"v-ok\" data-verdict=\"ok\" data-line=\"1\"><tr class=\"line\"><td "
-                        "class=\"where\">t.hls:1</td><td class=\"verdict\">ok</td><td class=\"statement\">"
-                        "connect A -&gt; rc 0</td><td class=\"time\">42 ms</td><td class=\"details\">rc 0, "
-                        "length 1</td></tr>"),
-              std::string::npos)
+    const std::string html =
+        Page({Record({{"connect A -> rc 0", Result(Verdict::Ok, "rc 0, length 1")},
+                      {"copyps -> rc 0", said},
+                      {"disconnect", Result(Verdict::Skip, "not run")}})},
+             options);
+    EXPECT_NE(html.find("<p class=\"summary\">1 passed, 1 failed, 1 skipped</p>"),
+              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<tbody class=\"v-ok\" data-verdict=\"ok\" data-line=\"1\"><tr class=\"line\"><td "
+            "class=\"where\">t.hls:1</td><td class=\"verdict\">ok</td><td class=\"statement\">"
+            "connect A -&gt; rc 0</td><td class=\"time\">42 ms</td><td class=\"details\">rc 0, "
+            "length 1</td></tr>"),
+        std::string::npos)
         << html;
     EXPECT_NE(html.find("data-verdict=\"FAIL\""), std::string::npos);
     EXPECT_NE(html.find("data-verdict=\"skip\""), std::string::npos);
@@ -84,9 +88,10 @@ TEST(HtmlReport, EachLineWithItsVerdictTimeDetailsAndTheFilter) {
               std::string::npos)
         << html;
     // One box per verdict, with how many lines have it.
-    for (const char* box : {"value=\"ok\" checked> ok (1)", "value=\"FAIL\" checked> FAIL (1)",
-                            "value=\"skip\" checked> skip (1)", "value=\"CRASH\" checked> CRASH (0)",
-                            "value=\"error\" checked> error (0)"}) {
+    for (const char* box :
+         {"value=\"ok\" checked> ok (1)", "value=\"FAIL\" checked> FAIL (1)",
+          "value=\"skip\" checked> skip (1)", "value=\"CRASH\" checked> CRASH (0)",
+          "value=\"error\" checked> error (0)"}) {
         EXPECT_NE(html.find(box), std::string::npos) << box;
     }
 }
@@ -111,10 +116,13 @@ TEST(HtmlReport, ThePageNamesNothingOutsideItself) {
     ScreenImage image;
     image.bytes = "see http://example.invalid/x.png" + std::string(1888, ' ');
     const std::string html =
-        Page({Record({{"copyps -> has \"https://a.invalid\"", Result(Verdict::Fail, "url(http://b.invalid)", image)}})});
+        Page({Record({{"copyps -> has \"https://a.invalid\"",
+                       Result(Verdict::Fail, "url(http://b.invalid)", image)}})});
     // What the data holds is text; the page itself has no attribute or rule that loads anything.
-    EXPECT_EQ(std::regex_search(html, std::regex(R"((src|href|action|data)\s*=\s*["']?[a-z]+:)")), false);
-    EXPECT_EQ(std::regex_search(html, std::regex(R"(@import|<link|<iframe|<object|<embed)")), false);
+    EXPECT_EQ(std::regex_search(html, std::regex(R"((src|href|action|data)\s*=\s*["']?[a-z]+:)")),
+              false);
+    EXPECT_EQ(std::regex_search(html, std::regex(R"(@import|<link|<iframe|<object|<embed)")),
+              false);
     EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
 }
 
@@ -124,9 +132,7 @@ TEST(HtmlReport, AScreenIsAGridOfTheSessionsSize) {
         std::size_t bytes;
         std::size_t wantRows, wantColumns;
     } const cases[] = {
-        {24, 80, 4000, 24, 80},
-        {27, 132, 4000, 27, 132},
-        {43, 80, 4000, 43, 80},
+        {24, 80, 4000, 24, 80}, {27, 132, 4000, 27, 132}, {43, 80, 4000, 43, 80},
         {0, 0, 1920, 24, 80},  // the library did not say: the smallest standard screen
         {0, 0, 2000, 32, 80},
     };
@@ -135,8 +141,10 @@ TEST(HtmlReport, AScreenIsAGridOfTheSessionsSize) {
         image.rows = c.rows;
         image.columns = c.columns;
         image.bytes = std::string(c.bytes, '\0');
-        image.bytes.replace(0, std::min(c.bytes, c.wantRows * c.wantColumns), std::string(std::min(c.bytes, c.wantRows * c.wantColumns), 'x'));
-        const std::string html = Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
+        image.bytes.replace(0, std::min(c.bytes, c.wantRows * c.wantColumns),
+                            std::string(std::min(c.bytes, c.wantRows * c.wantColumns), 'x'));
+        const std::string html =
+            Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
         SCOPED_TRACE(std::to_string(c.wantRows) + "x" + std::to_string(c.wantColumns));
         EXPECT_NE(html.find("data-rows=\"" + std::to_string(c.wantRows) + "\" data-columns=\"" +
                             std::to_string(c.wantColumns) + "\""),
@@ -157,18 +165,24 @@ TEST(HtmlReport, AttributeBytesTellProtectedFromUnprotectedFields) {
     image.bytes = std::string(1920, ' ');
     image.bytes.replace(0, 6, "\xE0Name:");
     image.bytes.replace(6, 6, std::string("\xC0joe\0\0", 6));
-    image.bytes.replace(12, 5, "\xEC" "pw!!");
-    const std::string html = Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
-    EXPECT_NE(html.find("<span class=\"a\"> </span><span class=\"p\">Name:</span><span class=\"a\"> </span>"
-                        "<span class=\"u\">joe</span><span class=\"u n\">  </span><span class=\"a\"> </span>"
-                        "<span class=\"p h\">pw!!"),
-              std::string::npos)
+    image.bytes.replace(12, 5,
+                        "\xEC"
+                        "pw!!");
+    const std::string html =
+        Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
+    EXPECT_NE(
+        html.find(
+            "<span class=\"a\"> </span><span class=\"p\">Name:</span><span class=\"a\"> </span>"
+            "<span class=\"u\">joe</span><span class=\"u n\">  </span><span class=\"a\"> </span>"
+            "<span class=\"p h\">pw!!"),
+        std::string::npos)
         << html.substr(html.find("<div class=\"row\">"), 400);
     EXPECT_NE(html.find("protected</span>"), std::string::npos) << "a legend";
 
     // Without ATTRB the same bytes are characters of the code page.
     image.attributes = false;
-    const std::string plain = Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
+    const std::string plain =
+        Page({Record({{"copyps -> has \"y\"", Result(Verdict::Fail, "", image)}})});
     EXPECT_EQ(plain.find("class=\"p\""), std::string::npos);
     EXPECT_NE(plain.find("\xC3\xA0Name:"), std::string::npos) << "0xE0 is a character there";
 }
@@ -184,14 +198,17 @@ TEST(HtmlReport, ThePositionsAnAtLookedAtAreMarkedAndSayWhetherItHeld) {
     const std::string html =
         Page({Record({{"copyps -> at 323 \"READY\" at 1841 \"DONE\"", result}})});
     for (std::size_t i = 0; i < 5; ++i) {
-        EXPECT_NE(html.find("<span class=\"m\" data-at=\"323\" data-position=\"" + std::to_string(323 + i) +
-                            "\" title=\"at 323\">" + std::string(1, "READY"[i]) + "</span>"),
+        EXPECT_NE(html.find("<span class=\"m\" data-at=\"323\" data-position=\"" +
+                            std::to_string(323 + i) + "\" title=\"at 323\">" +
+                            std::string(1, "READY"[i]) + "</span>"),
                   std::string::npos)
             << i;
     }
-    EXPECT_NE(html.find("<span class=\"m miss\" data-at=\"1841\" data-position=\"1844\" title=\"at 1841: did "
-                        "not hold\"> </span>"),
-              std::string::npos);
+    EXPECT_NE(
+        html.find(
+            "<span class=\"m miss\" data-at=\"1841\" data-position=\"1844\" title=\"at 1841: did "
+            "not hold\"> </span>"),
+        std::string::npos);
     EXPECT_EQ(html.find("data-position=\"1845\""), std::string::npos);
     // The marked cells are still the grid's: row 5 is 80 columns with READY from column 3.
     EXPECT_EQ(GridRows(html)[4], "  READY" + std::string(73, ' '));
@@ -200,12 +217,15 @@ TEST(HtmlReport, ThePositionsAnAtLookedAtAreMarkedAndSayWhetherItHeld) {
 TEST(HtmlReport, APassingCopyIsDrawnOnlyWhenAskedAndAFailureAlways) {
     ScreenImage image;
     image.bytes = "Welcome" + std::string(1913, ' ');
-    const std::vector<ScriptRecord> records = {Record({{"copyps", Result(Verdict::Ok, "", image)}})};
+    const std::vector<ScriptRecord> records = {
+        Record({{"copyps", Result(Verdict::Ok, "", image)}})};
     EXPECT_EQ(Page(records).find("<div class=\"screen\""), std::string::npos);
     script::HtmlOptions copies;
     copies.copies = true;
-    EXPECT_NE(Page(records, copies).find("the screen this Copy PS gave (24 x 80)"), std::string::npos);
-    const std::vector<ScriptRecord> failed = {Record({{"copyps -> has \"x\"", Result(Verdict::Fail, "", image)}})};
+    EXPECT_NE(Page(records, copies).find("the screen this Copy PS gave (24 x 80)"),
+              std::string::npos);
+    const std::vector<ScriptRecord> failed = {
+        Record({{"copyps -> has \"x\"", Result(Verdict::Fail, "", image)}})};
     EXPECT_NE(Page(failed).find("the screen after the line (24 x 80)"), std::string::npos);
 }
 
