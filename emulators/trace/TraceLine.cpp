@@ -15,6 +15,15 @@ bool Reads(hllapi::Use use) {
     return use == hllapi::Use::In || use == hllapi::Use::InOut;
 }
 
+bool HoldsSecret(std::string_view bytes, const Secrets& secrets) {
+    for (const Secret& secret : secrets) {
+        if (!secret.value.empty() && bytes.find(secret.value) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 BufferExtents ExtentsOf(std::int32_t function, std::int32_t length) {
@@ -45,7 +54,55 @@ std::string ChangedPrefix(std::string_view before, std::string_view after) {
     return std::string(after.substr(0, n));
 }
 
-std::string TraceLine(const CallRecord& record, const Stamp& stamp) {
+Secrets ReadSecrets(std::string_view bytes) {
+    Secrets secrets;
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    while (!bytes.empty()) {
+        std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        secrets.push_back({std::string(line), "SECRET" + std::to_string(secrets.size() + 1)});
+    }
+    return secrets;
+}
+
+std::string MaskedString(std::string_view bytes, const Secrets& secrets) {
+    if (!HoldsSecret(bytes, secrets)) return script::ScriptString(bytes);
+    std::string out = "\"";
+    std::size_t plain = 0;  // the start of the bytes not yet written
+    auto writePlain = [&](std::size_t end) {
+        if (end == plain) return;
+        const std::string quoted = script::ScriptString(bytes.substr(plain, end - plain));
+        // The writer's escapes stand each for its own bytes, so the inside of two strings
+        // written one after the other is the inside of the string of both.
+        out.append(quoted, 1, quoted.size() - 2);
+    };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const Secret* found = nullptr;
+        for (const Secret& secret : secrets) {
+            if (!secret.value.empty() && bytes.substr(i).starts_with(secret.value) &&
+                (!found || secret.value.size() > found->value.size())) {
+                found = &secret;
+            }
+        }
+        if (!found) {
+            ++i;
+            continue;
+        }
+        writePlain(i);
+        out += "${" + found->name + "}";
+        i += found->value.size();
+        plain = i;
+    }
+    writePlain(bytes.size());
+    out += '"';
+    return out;
+}
+
+std::string StatementOf(const CallRecord& record, const Secrets& secrets) {
     const hllapi::FunctionInfo* info = hllapi::FindFunction(record.function);
     script::Call call;
     call.function = record.function;
@@ -56,24 +113,56 @@ std::string TraceLine(const CallRecord& record, const Stamp& stamp) {
     // the console gives it, which holds whatever the library may write.
     call.buffer = info ? info->bufferBytes : 0;
 
+    std::string text = script::CallText(call);
+    if (HoldsSecret(call.data, secrets)) {
+        // The data is the call's one string, and its first: no keyword or number of a call
+        // holds a double quote.
+        const std::string literal = script::ScriptString(call.data);
+        const std::size_t at = text.find('"');
+        if (at == std::string::npos || text.compare(at, literal.size(), literal) != 0) return {};
+        text.replace(at, literal.size(), MaskedString(call.data, secrets));
+    }
+
     script::Observed observed;
     observed.returnCode = record.returnCode;
     if (!record.nullLength) observed.length = record.lengthAfter;
-    std::string changed = ChangedPrefix(record.before, record.after);
-    if (!changed.empty()) observed.data = std::move(changed);
+    text += " -> " + script::ExpectationText(observed);
+    const std::string changed = ChangedPrefix(record.before, record.after);
+    if (!changed.empty()) text += " data " + MaskedString(changed, secrets);
+    return text;
+}
 
+std::string WhenComment(const Stamp& stamp) {
+    return "  # +" + std::to_string(stamp.startUs / 1000) + " ms thread " +
+           std::to_string(stamp.threadId);
+}
+
+std::string TraceLine(const CallRecord& record, const Stamp& stamp, const Secrets& secrets,
+                      const Collapsed& collapsed) {
+    std::string statement = StatementOf(record, secrets);
     std::string line;
-    // A length no script may give would make the whole trace a script error: the call is kept,
-    // as a comment, so that the rest still replays.
-    if (call.length > script::kMaxBufferArgument) {
-        line = "# trace: a length above " + std::to_string(script::kMaxBufferArgument) +
-               " is not replayed: ";
+    if (statement.empty()) {
+        // Better a call left out of the replay than a password in the file.
+        line = "# trace: function " + std::to_string(record.function) +
+               " is not replayed: a secret is in its data, which the line writes as no string";
+    } else {
+        // A length no script may give would make the whole trace a script error: the call is
+        // kept, as a comment, so that the rest still replays.
+        if (record.length > script::kMaxBufferArgument && !record.nullLength) {
+            line = "# trace: a length above " + std::to_string(script::kMaxBufferArgument) +
+                   " is not replayed: ";
+        }
+        line += statement;
+        if (collapsed.withinMs >= 0) line += " within " + std::to_string(collapsed.withinMs);
     }
-    line += script::StatementText(call, observed);
-    line += "  # ";
-    line += stamp.wallTime;
-    line += " thread " + std::to_string(stamp.threadId);
-    line += ' ' + std::to_string(stamp.microseconds) + " us";
+    line += WhenComment(stamp);
+    const std::int64_t span = stamp.endUs - stamp.startUs;
+    if (collapsed.calls > 1) {
+        line += ", " + std::to_string(collapsed.calls) + " calls in " +
+                std::to_string((span + 999) / 1000) + " ms";
+    } else {
+        line += ' ' + std::to_string(span) + " us";
+    }
     if (record.nullData) line += ", null data";
     if (record.nullLength) line += ", null length";
     if (record.result != record.returnCode) line += ", returned " + std::to_string(record.result);

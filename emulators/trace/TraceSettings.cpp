@@ -3,6 +3,7 @@
 #include "emulators/trace/TraceSettings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace trace {
 
@@ -115,21 +116,35 @@ Ini ReadIni(std::string_view bytes) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
             value = Trim(value.substr(1, value.size() - 2));
         }
-        if (key != "target" && key != "log") {
-            ini.problems.push_back(
-                LineProblem(lineNumber, "unknown key '" + key + "' (target or log); left out"));
-            continue;
-        }
-        if (value.empty()) {
-            ini.problems.push_back(LineProblem(lineNumber, key + " has no value; left out"));
-            continue;
-        }
-        if (!IsFullPath(value) && !IsBelowFolder(value)) {
+        std::string* refused = key == "target"    ? &ini.targetRefused
+                               : key == "log"     ? &ini.logRefused
+                               : key == "secrets" ? &ini.secretsRefused
+                                                  : nullptr;
+        if (!refused) {
             ini.problems.push_back(LineProblem(
-                lineNumber, key + " is neither a full path nor one below this folder; left out"));
+                lineNumber, "unknown key '" + key + "' (target, log or secrets); left out"));
             continue;
         }
-        (key == "target" ? ini.target : ini.log) = std::string(value);
+        auto refuse = [&](const std::string& why) {
+            *refused = LineProblem(lineNumber, key + " " + why + "; left out");
+            ini.problems.push_back(*refused);
+        };
+        if (value.empty()) {
+            refuse("has no value");
+            continue;
+        }
+        std::optional<std::string> path;
+        if (IsFullPath(value)) {
+            path = std::string(value);
+        } else if (!IsBelowFolder(value)) {
+            refuse("is neither a full path nor one below this folder");
+            continue;
+        } else if (!(path = ResolveBelow(value))) {
+            refuse("does not stay below this folder (" + std::string(value) + ")");
+            continue;
+        }
+        refused->clear();
+        (key == "target" ? ini.target : key == "log" ? ini.log : ini.secrets) = std::move(path);
     }
     return ini;
 }
@@ -138,6 +153,32 @@ bool IsFullPath(std::string_view path) {
     if (path.size() >= 3 && HasDrive(path) && (path[2] == '\\' || path[2] == '/')) return true;
     return path.size() >= 3 && StartsWithSeparator(path) && (path[1] == '\\' || path[1] == '/') &&
            !StartsWithSeparator(path.substr(2));
+}
+
+std::optional<std::string> ResolveBelow(std::string_view relative) {
+    std::vector<std::string_view> names;
+    while (!relative.empty()) {
+        std::size_t end = relative.find_first_of("\\/");
+        std::string_view name = relative.substr(0, end);
+        relative.remove_prefix(end == std::string_view::npos ? relative.size() : end + 1);
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (names.empty()) return std::nullopt;
+            names.pop_back();
+            continue;
+        }
+        // Windows drops a name's trailing dots and blanks, so ". ." or "..." could end up as
+        // ".": such a name is refused rather than guessed at.
+        if (name.find_first_not_of(". ") == std::string_view::npos) return std::nullopt;
+        names.push_back(name);
+    }
+    if (names.empty()) return std::nullopt;
+    std::string path;
+    for (std::string_view name : names) {
+        if (!path.empty()) path += '\\';
+        path += name;
+    }
+    return path;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
@@ -166,6 +207,8 @@ Settings Resolve(const Sources& sources) {
         }
     } else if (std::optional<std::string> target = fromIni(&Ini::target)) {
         settings.target = *target;
+    } else if (sources.ini && !sources.ini->targetRefused.empty()) {
+        settings.targetProblem = sources.ini->targetRefused;
     } else {
         settings.targetProblem = std::string("no target library: set ") + kTargetVariable +
                                  " or target= in " + iniPath;
@@ -178,6 +221,17 @@ Settings Resolve(const Sources& sources) {
     } else {
         settings.log = JoinPath(sources.tempFolder,
                                 "hllapi-trace-" + std::to_string(sources.processId) + ".hls");
+        if (sources.ini && !sources.ini->logRefused.empty()) {
+            settings.logProblem = sources.ini->logRefused + ": the trace is written here instead";
+        }
+    }
+
+    if (sources.secretsVariable && !sources.secretsVariable->empty()) {
+        settings.secrets = *sources.secretsVariable;
+    } else if (std::optional<std::string> secrets = fromIni(&Ini::secrets)) {
+        settings.secrets = *secrets;
+    } else if (sources.ini && !sources.ini->secretsRefused.empty()) {
+        settings.secretsProblem = sources.ini->secretsRefused;
     }
     return settings;
 }

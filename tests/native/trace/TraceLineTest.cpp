@@ -84,7 +84,7 @@ script::Statement ParseOne(const std::string& text) {
     return parsed.script.statements.empty() ? script::Statement{} : parsed.script.statements[0];
 }
 
-const trace::Stamp kStamp{"2025-03-01 14:02:11.271", 4711, 35};
+const trace::Stamp kStamp{4711, 1'250'400, 1'250'435};
 
 CallRecord CopyPs(std::string before, std::string after) {
     CallRecord record;
@@ -101,7 +101,7 @@ TEST(TraceLineTest, ACopyOfTheScreenRecordsTheBytesItWrote) {
     written.replace(1900, 5, "READY");
     const std::string line = TraceLine(CopyPs(screen, written), kStamp);
     EXPECT_TRUE(line.starts_with("copyps -> rc 0 length 0 data \"Welcome\\0")) << line;
-    EXPECT_TRUE(line.ends_with("READY\"  # 2025-03-01 14:02:11.271 thread 4711 35 us\r\n")) << line;
+    EXPECT_TRUE(line.ends_with("READY\"  # +1250 ms thread 4711 35 us\r\n")) << line;
 
     script::Statement statement = ParseOne(line);
     EXPECT_EQ(statement.call.function, hllapi::fn::kCopyPresentationSpace);
@@ -180,6 +180,67 @@ TEST(TraceLineTest, CommentLinesStayOneLine) {
         script::ParseScript("t.hls", trace::CommentLine("every call returns 9 -> \"x\""), codePage);
     EXPECT_FALSE(parsed.error);
     EXPECT_TRUE(parsed.script.statements.empty());
+}
+
+TEST(TraceSecretsTest, ASecretsFileIsOneValueALineNumberedInOrder) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"pw1\npw2", {"pw1", "pw2"}},
+        {"\xEF\xBB\xBFpw1\r\n\r\n  \t\r\n p w \r\n", {"pw1", " p w "}},
+        {"#not a comment\n", {"#not a comment"}},
+    };
+    for (const Case& c : cases) {
+        trace::Secrets secrets = trace::ReadSecrets(c.text);
+        ASSERT_EQ(secrets.size(), c.values.size()) << c.text;
+        for (std::size_t i = 0; i < secrets.size(); ++i) {
+            EXPECT_EQ(secrets[i].value, c.values[i]) << c.text;
+            EXPECT_EQ(secrets[i].name, "SECRET" + std::to_string(i + 1)) << c.text;
+        }
+    }
+}
+
+TEST(TraceSecretsTest, EachValueIsWrittenAsItsNameAndTheRestAsTheWriterWritesIt) {
+    const trace::Secrets secrets = {{"pw", "SECRET1"}, {"pw42", "SECRET2"}, {"a\"b", "SECRET3"}};
+    struct Case {
+        std::string bytes, masked;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"no secret \"here\"", "\"no secret \\\"here\\\"\""},
+        {"pw", "\"${SECRET1}\""},
+        {"user1@Tpw42@E", "\"user1@T${SECRET2}@E\""},  // the longest that begins there
+        {"pwpw4", "\"${SECRET1}${SECRET1}4\""},
+        {std::string("\0pw\x01" "a\"b\n", 8), "\"\\0${SECRET1}\\x01${SECRET3}\\n\""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(trace::MaskedString(c.bytes, secrets), c.masked) << c.bytes;
+}
+
+TEST(TraceSecretsTest, ALineHoldsNoSecretAndOneThatCannotBeMaskedIsAComment) {
+    const trace::Secrets secrets = {{"pw42", "SECRET1"}, {"B", "SECRET2"}};
+    CallRecord key;
+    key.function = hllapi::fn::kSendKey;
+    key.sent = "pw42@E";
+    key.length = 6;
+    key.lengthAfter = 6;
+    EXPECT_EQ(trace::StatementOf(key, secrets), "sendkey \"${SECRET1}@E\" -> rc 0 length 6");
+    // A length that is not the text's makes the call generic; its data is masked all the same.
+    key.length = 4;
+    EXPECT_EQ(trace::StatementOf(key, secrets),
+              "call 3 data \"${SECRET1}@E\" length 4 -> rc 0 length 6");
+
+    // A one-letter session name is written as no string, so there is no place for its name.
+    CallRecord connect;
+    connect.function = hllapi::fn::kConnect;
+    connect.sent = "B";
+    connect.length = 1;
+    EXPECT_EQ(trace::StatementOf(connect, secrets), "");
+    const std::string line = TraceLine(connect, kStamp, secrets);
+    EXPECT_EQ(line, "# trace: function 1 is not replayed: a secret is in its data, which the line "
+                    "writes as no string  # +1250 ms thread 4711 35 us\r\n");
 }
 
 }  // namespace
