@@ -93,7 +93,7 @@ void LineCost(WinHllapiFn direct) {
     record.function = 5;
     record.before.assign(trace::kWatchedPresentationSpace, '\x01');
     record.after = screen.substr(0, trace::kWatchedPresentationSpace);
-    trace::Stamp stamp{"2025-03-01 14:02:11.271", 1234, 12};
+    trace::Stamp stamp{1234, 1'250'400, 1'250'412};
     std::size_t bytes = 0;
     std::vector<double> times;
     const int blocks = 21, lines = 500;

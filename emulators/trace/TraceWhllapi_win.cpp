@@ -2,15 +2,16 @@
 // arguments, and appends what each call sent and got to the trace file as a script line.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <type_traits>
 
+#include "emulators/trace/Recorder.h"
 #include "emulators/trace/TraceLine.h"
 #include "emulators/trace/TraceSettings.h"
 #include "hllapi/Codes.h"
@@ -65,12 +66,12 @@ std::optional<std::string> Variable(const char* name) {
     return Utf8(value);
 }
 
-std::optional<std::string> ReadSmallFile(const std::wstring& path) {
+// Up to most + 1 bytes of the file, so that a caller can tell one that is longer than most.
+std::optional<std::string> ReadSmallFile(const std::wstring& path, std::size_t most) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-    // One byte more than is read, so ReadIni can say that the rest was left out.
-    std::string bytes(trace::kMostIniBytes + 1, '\0');
+    std::string bytes(most + 1, '\0');
     std::size_t have = 0;
     DWORD got = 0;
     while (have < bytes.size() &&
@@ -129,6 +130,26 @@ std::string CopyOfBytes(const char* data, std::int32_t count) {
     return bytes;
 }
 
+// text in the ANSI code page, as the calls carry it; as it is when the code page cannot hold it,
+// so that a program that passes it so still has it masked.
+std::string AnsiBytes(const std::string& text) {
+    std::wstring wide;
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                static_cast<int>(text.size()), nullptr, 0);
+    if (n <= 0) return text;
+    wide.resize(static_cast<std::size_t>(n));
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                        wide.data(), n);
+    BOOL lossy = FALSE;
+    int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr,
+                                &lossy);
+    if (m <= 0 || lossy) return text;
+    std::string out(static_cast<std::size_t>(m), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(), m, nullptr,
+                        nullptr);
+    return out;
+}
+
 std::string WallTime() {
     SYSTEMTIME t;
     GetLocalTime(&t);
@@ -150,8 +171,35 @@ std::int64_t Microseconds(std::int64_t ticks) {
         QueryPerformanceFrequency(&f);
         return f.QuadPart > 0 ? f.QuadPart : 1;
     }();
-    return ticks * 1000000 / perSecond;
+    // In two parts, so that hours of ticks at any counter frequency do not overflow.
+    return ticks / perSecond * 1000000 + ticks % perSecond * 1000000 / perSecond;
 }
+
+// The trace file: appended to, shared, each write one piece.
+class FileWriter : public trace::LineWriter {
+public:
+    explicit FileWriter(HANDLE file) : file_(file) {}
+
+    void Write(std::string_view lines) override {
+        // One write per piece, under the recorder's lock: its lines are whole in the file, and
+        // in the system's hands, before the call returns, so a caller that crashes next loses
+        // nothing.
+        const char* at = lines.data();
+        std::size_t left = lines.size();
+        while (left > 0) {
+            DWORD wrote = 0;
+            if (!WriteFile(file_, at, static_cast<DWORD>(left), &wrote, nullptr) || wrote == 0) {
+                Debug("writing the trace failed (error " + std::to_string(GetLastError()) + ")");
+                return;
+            }
+            at += wrote;
+            left -= wrote;
+        }
+    }
+
+private:
+    HANDLE file_;
+};
 
 class Tracer {
 public:
@@ -160,28 +208,68 @@ public:
         trace::Sources sources;
         sources.targetVariable = Variable(trace::kTargetVariable);
         sources.logVariable = Variable(trace::kLogVariable);
+        sources.secretsVariable = Variable(trace::kSecretsVariable);
         sources.libraryFolder = Utf8(platform::FolderOf(selfPath));
         sources.processId = GetCurrentProcessId();
         wchar_t temp[MAX_PATH + 1];
         DWORD n = GetTempPathW(MAX_PATH + 1, temp);
         if (n > 0 && n <= MAX_PATH) sources.tempFolder = Utf8(std::wstring(temp, n));
         const std::string iniPath = trace::JoinPath(sources.libraryFolder, trace::kIniName);
-        if (std::optional<std::string> bytes = ReadSmallFile(Wide(iniPath))) {
+        // One byte more than is read, so ReadIni can say that the rest was left out.
+        if (std::optional<std::string> bytes = ReadSmallFile(Wide(iniPath), trace::kMostIniBytes)) {
             sources.ini = trace::ReadIni(*bytes);
             for (const std::string& problem : sources.ini->problems) Debug(problem);
         }
         const trace::Settings settings = trace::Resolve(sources);
 
         OpenLog(settings.log);
+        std::string secretsNote;
+        std::string secretsProblem = settings.secretsProblem;
+        trace::Secrets secrets;
+        if (secretsProblem.empty() && !settings.secrets.empty()) {
+            secretsProblem = ReadSecretsFile(settings.secrets, secrets);
+            if (secretsProblem.empty()) {
+                secretsNote = ", secrets from " + settings.secrets + " written as ${SECRET1}";
+                if (secrets.size() > 1) secretsNote += " to ${" + secrets.back().name + "}";
+            }
+        }
+        if (log_ != INVALID_HANDLE_VALUE) {
+            file_ = std::make_unique<FileWriter>(log_);
+            recorder_ = std::make_unique<trace::Recorder>(*file_, std::move(secrets));
+        }
         std::string problem = settings.target.empty() ? settings.targetProblem
                                                       : LoadTarget(Wide(settings.target), selfPath);
         std::string who = "process " + std::to_string(GetCurrentProcessId()) + " " +
                           Utf8(platform::ModulePath(nullptr));
+        // The clock starts as the first call goes on to the target, not while the target is
+        // loaded, so that two traces of one program line up whatever the loading took.
+        origin_ = Ticks();
+        const std::string when = ", first call " + WallTime() + " (+0 ms)";
         if (problem.empty()) {
-            Write(trace::CommentLine(who + ", target " + settings.target));
+            Comment(who + when + ", target " + settings.target + secretsNote);
         } else {
             Debug(problem + "; every call returns 9");
-            Write(trace::CommentLine(who + ": every call returns 9: " + problem));
+            Comment(who + when + secretsNote + ": every call returns 9: " + problem);
+        }
+        if (!settings.logProblem.empty()) {
+            Debug(settings.logProblem);
+            Comment(settings.logProblem);
+        }
+        if (!secretsProblem.empty()) {
+            // Values that could not be read could not be masked: better no line than a
+            // password in the clear.
+            Debug(secretsProblem + "; no call is recorded");
+            Comment(secretsProblem + "; no call is recorded, so that none of its values reaches "
+                                     "this file");
+            recorder_.reset();
+        }
+    }
+
+    // The lines of the polls still waiting: the process is ending.
+    void Finish() noexcept {
+        try {
+            if (recorder_) recorder_->Finish();
+        } catch (...) {
         }
     }
 
@@ -190,17 +278,20 @@ public:
         bool recording = false;
         int result = 0;
         bool called = false;
-        std::int64_t ticks = 0;
+        std::int64_t start = 0, end = 0;
         const int code = hllapi::Guarded(function, position, [&](std::int32_t number) {
             recording = Before(record, number, data, length, *position);
+            start = end = Ticks();
             if (!target_) return rc::kSystemError;
-            const std::int64_t start = Ticks();
             result = target_(function, data, length, position);
-            ticks = Ticks() - start;
+            end = Ticks();
             called = true;
             return *position;
         });
-        if (recording) After(record, data, length, *position, called ? result : code, ticks);
+        if (recording) {
+            After(record, data, length, *position, called ? result : code,
+                  {GetCurrentThreadId(), Microseconds(start - origin_), Microseconds(end - origin_)});
+        }
         return called ? result : code;
     }
 
@@ -244,9 +335,29 @@ private:
         return {};
     }
 
+    // "" when the file's values are read, else why not.
+    std::string ReadSecretsFile(const std::string& path, trace::Secrets& secrets) {
+        std::optional<std::string> bytes = ReadSmallFile(Wide(path), trace::kMostSecretsBytes);
+        if (!bytes) {
+            return "the secrets file " + path + " cannot be read (error " +
+                   std::to_string(GetLastError()) + ")";
+        }
+        if (bytes->size() > trace::kMostSecretsBytes) {
+            return "the secrets file " + path + " is longer than " +
+                   std::to_string(trace::kMostSecretsBytes) + " bytes";
+        }
+        secrets = trace::ReadSecrets(*bytes);
+        for (trace::Secret& secret : secrets) secret.value = AnsiBytes(secret.value);
+        return {};
+    }
+
+    void Comment(const std::string& text) {
+        if (recorder_) recorder_->Comment(text);
+    }
+
     bool Before(trace::CallRecord& record, std::int32_t function, const char* data,
                 const int* length, std::int32_t position) noexcept {
-        if (log_ == INVALID_HANDLE_VALUE) return false;
+        if (!recorder_) return false;
         try {
             record.function = function;
             record.nullData = data == nullptr;
@@ -263,50 +374,38 @@ private:
     }
 
     void After(trace::CallRecord& record, const char* data, const int* length,
-               std::int32_t returnCode, int result, std::int64_t ticks) noexcept {
+               std::int32_t returnCode, int result, const trace::Stamp& stamp) noexcept {
         try {
             record.returnCode = returnCode;
             record.lengthAfter = length ? *length : 0;
             record.result = result;
             // The same bytes as before the call, which were readable then and are the caller's.
             if (data) record.after.assign(data, record.before.size());
-            trace::Stamp stamp{WallTime(), GetCurrentThreadId(), Microseconds(ticks)};
-            Write(trace::TraceLine(record, stamp));
+            recorder_->Record(record, stamp);
         } catch (...) {
             Debug("a call could not be recorded");
         }
     }
 
-    void Write(const std::string& line) {
-        if (log_ == INVALID_HANDLE_VALUE) return;
-        // One write per line, under the lock: a line is whole in the file, and in the system's
-        // hands, before the call returns, so a caller that crashes next loses nothing.
-        std::lock_guard<std::mutex> guard(writeLock_);
-        const char* at = line.data();
-        std::size_t left = line.size();
-        while (left > 0) {
-            DWORD wrote = 0;
-            if (!WriteFile(log_, at, static_cast<DWORD>(left), &wrote, nullptr) || wrote == 0) {
-                Debug("writing the trace failed (error " + std::to_string(GetLastError()) + ")");
-                return;
-            }
-            at += wrote;
-            left -= wrote;
-        }
-    }
-
+    std::int64_t origin_ = 0;  // the ticks of the process's first call
     HANDLE log_ = INVALID_HANDLE_VALUE;
-    std::mutex writeLock_;
+    std::unique_ptr<FileWriter> file_;
+    std::unique_ptr<trace::Recorder> recorder_;  // null when nothing is recorded
     WinHllapiFn target_ = nullptr;
     std::unique_ptr<hllapi::EntryPoint> keep_;
 };
+
+// The tracer once the first call has made it, for the end of the process.
+std::atomic<Tracer*> g_tracer{nullptr};
 
 // Made on the first call, outside the loader lock, and never destroyed: the target stays loaded
 // until the process ends.
 Tracer* TheTracer() noexcept {
     static Tracer* tracer = [] () noexcept -> Tracer* {
         try {
-            return new Tracer();
+            Tracer* made = new Tracer();
+            g_tracer = made;
+            return made;
         } catch (...) {
             return nullptr;
         }
@@ -320,6 +419,11 @@ extern "C" {
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     if (reason == DLL_PROCESS_ATTACH) g_self = instance;
+    // A process that ends in the middle of a poll: its lines, as the program last saw them. A
+    // crash never comes here, and leaves each poll's first answer in the file as a comment.
+    if (reason == DLL_PROCESS_DETACH) {
+        if (Tracer* tracer = g_tracer.load()) tracer->Finish();
+    }
     return TRUE;
 }
 

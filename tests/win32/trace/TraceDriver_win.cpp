@@ -1,6 +1,8 @@
 // A program that talks to its emulator as automation does: it loads whllapi.dll from its own
 // folder and makes a session of raw WinHLLAPI calls, some as the console makes them and some
-// as no named form would. The round-trip test puts the trace library beside it.
+// as no named form would. The round-trip test puts the trace library beside it. With "poll" it
+// logs on to a slow host and asks for the screen until the host has answered, as automation
+// waits, then waits on its own; "crash" crashes in the middle of that poll.
 #include <windows.h>
 
 #include <cstdio>
@@ -20,9 +22,27 @@ int Call(int function, std::string buffer, int length, int position) {
 
 std::string Text(const char* text) { return std::string(text) + '\0'; }
 
+// The host takes a second to answer the log-on; the program looks every 50 ms.
+int Poll(bool crash) {
+    Call(1, Text("A"), 1, 0);
+    Call(3, Text("user1@Tacct42@TSLOW 2@E"), 23, 0);
+    int polls = 0;
+    while (Call(5, std::string(4000, ' ') + '\0', 0, 0) == 4) {
+        if (crash && ++polls == 3) {
+            volatile int* nowhere = nullptr;
+            *nowhere = 1;
+        }
+        Sleep(50);
+    }
+    Sleep(300);
+    Call(6, Text("ENTER received"), 14, 1);
+    Call(2, Text("A"), 1, 0);
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     SetDllDirectoryW(L"");
     HMODULE library = LoadLibraryW(L"whllapi.dll");
     g_entry = library ? reinterpret_cast<WinHllapiFn>(
@@ -32,6 +52,8 @@ int main() {
         std::printf("driver: no whllapi.dll with WinHLLAPI beside the driver\n");
         return 3;
     }
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "poll" || mode == "crash") return Poll(mode == "crash");
     Call(1, Text("A"), 1, 0);
     Call(5, std::string(4000, ' ') + '\0', 0, 0);   // the console's buffer
     Call(3, Text("user1@Tacct42@E"), 15, 0);

@@ -32,24 +32,42 @@ std::vector<std::string> Report(const std::string& out) {
     return lines;
 }
 
-TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
-    // The program's folder: the driver and the trace library as its whllapi.dll.
-    std::wstring target = WorkFolder(L"roundtrip-sim") + L"\\whllapi.dll";
-    ASSERT_TRUE(CopyFileW((BinFolder() + L"\\whllapi.dll").c_str(), target.c_str(), FALSE));
-    std::wstring program = WorkFolder(L"roundtrip-program");
-    std::wstring log = program + L"\\session.hls";
-    std::string ini = "target=" + Utf8(target) + "\r\nlog=" + Utf8(log) + "\r\n";
-    HANDLE file = CreateFileW((program + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+// A program's folder: the driver, and the trace library as its whllapi.dll with a trace.ini
+// naming a copy of the simulated session and the folder's session.hls.
+struct Program {
+    std::wstring target;  // the simulated session the trace calls
+    std::wstring folder;
+    std::wstring log;
+    std::wstring driver;
+};
+
+Program MakeProgram(const std::wstring& name) {
+    Program p;
+    p.target = WorkFolder(name + L"-sim") + L"\\whllapi.dll";
+    EXPECT_TRUE(CopyFileW((BinFolder() + L"\\whllapi.dll").c_str(), p.target.c_str(), FALSE));
+    p.folder = WorkFolder(name + L"-program");
+    p.log = p.folder + L"\\session.hls";
+    std::string ini = "target=" + Utf8(p.target) + "\r\nlog=" + Utf8(p.log) + "\r\n";
+    HANDLE file = CreateFileW((p.folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
     DWORD wrote = 0;
     WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &wrote, nullptr);
     CloseHandle(file);
-    ASSERT_TRUE(CopyFileW((TraceFolder() + L"\\whllapi.dll").c_str(),
-                          (program + L"\\whllapi.dll").c_str(), FALSE));
-    const std::wstring driver = program + L"\\trace_driver.exe";
-    ASSERT_TRUE(CopyFileW((testing_support::ExeFolder() + L"\\trace_driver.exe").c_str(),
-                          driver.c_str(), FALSE));
+    EXPECT_TRUE(CopyFileW((TraceFolder() + L"\\whllapi.dll").c_str(),
+                          (p.folder + L"\\whllapi.dll").c_str(), FALSE));
+    p.driver = p.folder + L"\\trace_driver.exe";
+    EXPECT_TRUE(CopyFileW((testing_support::ExeFolder() + L"\\trace_driver.exe").c_str(),
+                          p.driver.c_str(), FALSE));
+    return p;
+}
+
+TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
+    const Program p = MakeProgram(L"roundtrip");
+    const std::wstring& target = p.target;
+    const std::wstring& program = p.folder;
+    const std::wstring& log = p.log;
+    const std::wstring& driver = p.driver;
 
     Ran recorded = RunProgram(driver, L"", program);
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
@@ -107,3 +125,115 @@ TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
 }
 
 }  // namespace
+
+std::size_t Count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A program that polls a slow host: the trace holds one line for the poll, with a within that
+// the host's second fits in, and a pause for the program's own wait, so that the replay against
+// a host as slow passes where the calls run back to back would not.
+TEST(TraceRoundTrip, APollOfASlowHostReplaysAsOneLineThatWaits) {
+    const Program p = MakeProgram(L"poll");
+    Ran recorded = RunProgram(p.driver, L"poll", p.folder);
+    ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
+    const std::string bytes = ReadFileBytes(p.log);
+    std::vector<std::string> trace = Lines(bytes);
+    ASSERT_EQ(trace.size(), 8u) << bytes;
+    EXPECT_EQ(trace[0].rfind("# trace: process ", 0), 0u) << trace[0];
+    EXPECT_NE(trace[0].find(", first call "), std::string::npos) << trace[0];
+    const char* starts[] = {
+        "connect A -> rc 0 length 1  # +",
+        "sendkey \"user1@Tacct42@TSLOW 2@E\" -> rc 0 length 23  # +",
+        "# trace: waiting: copyps -> rc 4 length 0 data \" SIMHOST",
+        "copyps -> rc 0 length 0 data \" SIMHOST",
+        "pause ",
+        "search \"ENTER received\" -> rc 0 length 1762  # +",
+        "disconnect -> rc 0 length 1  # +",
+    };
+    for (std::size_t i = 0; i < std::size(starts); ++i) {
+        EXPECT_EQ(trace[i + 1].rfind(starts[i], 0), 0u) << trace[i + 1];
+    }
+    EXPECT_NE(trace[4].find(" calls in "), std::string::npos) << trace[4];
+    EXPECT_NE(trace[4].find("ENTER received"), std::string::npos) << trace[4];
+
+    script::ParseResult parsed = ParseTrace(p.log);
+    ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    ASSERT_EQ(parsed.script.statements.size(), 6u);
+    // The host answered after a second; the within allows for twice that and a second more.
+    EXPECT_GE(parsed.script.statements[2].withinMs, 3000) << trace[4];
+    EXPECT_EQ(parsed.script.statements[3].kind, script::StatementKind::Pause);
+
+    Ran replayed = RunProgram(BinFolder() + L"\\hllapi-run.exe",
+                              L"--library \"" + p.target + L"\" session.hls", p.folder);
+    EXPECT_EQ(replayed.exitCode, 0u) << replayed.out;
+    EXPECT_NE(replayed.out.find("session.hls:5: ok  copyps -> rc 0 length 0 data "),
+              std::string::npos)
+        << replayed.out;
+    EXPECT_NE(replayed.out.find(" passed, 0 failed"), std::string::npos) << replayed.out;
+}
+
+// A program that crashes while it polls: what it got before is in the file, the poll's first
+// answer as a comment, and the file still replays.
+TEST(TraceRoundTrip, AProgramThatCrashesInThePollLeavesItsFirstAnswerAsAComment) {
+    const Program p = MakeProgram(L"crash");
+    Ran recorded = RunProgram(p.driver, L"crash", p.folder);
+    EXPECT_NE(recorded.exitCode, 0u) << recorded.out;
+    EXPECT_NE(recorded.exitCode, 0xFFFFFFFFu) << recorded.out;
+    const std::string bytes = ReadFileBytes(p.log);
+    std::vector<std::string> trace = Lines(bytes);
+    ASSERT_EQ(trace.size(), 4u) << bytes;
+    EXPECT_EQ(trace[1].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << trace[1];
+    EXPECT_EQ(trace[2].rfind("sendkey \"user1@Tacct42@TSLOW 2@E\" -> rc 0 length 23  # +", 0), 0u)
+        << trace[2];
+    EXPECT_EQ(trace[3].rfind("# trace: waiting: copyps -> rc 4 length 0 data \" SIMHOST", 0), 0u)
+        << trace[3];
+    EXPECT_TRUE(bytes.ends_with("\r\n"));
+    script::ParseResult parsed = ParseTrace(p.log);
+    ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    EXPECT_EQ(parsed.script.statements.size(), 2u);
+}
+
+// A value of the secrets file never reaches the trace, in the keys typed or in the screens that
+// show them; a secrets file that cannot be read lets no call be recorded.
+TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
+    const Program p = MakeProgram(L"secrets");
+    const std::wstring secrets = p.folder + L"\\secrets.txt";
+    HANDLE file = CreateFileW(secrets.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    const std::string values = "\xEF\xBB\xBF" "acct42\r\n";
+    DWORD wrote = 0;
+    WriteFile(file, values.data(), static_cast<DWORD>(values.size()), &wrote, nullptr);
+    CloseHandle(file);
+
+    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", secrets.c_str());
+    Ran recorded = RunProgram(p.driver, L"poll", p.folder);
+    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", nullptr);
+    ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
+    const std::string bytes = ReadFileBytes(p.log);
+    EXPECT_EQ(bytes.find("acct42"), std::string::npos) << bytes;
+    std::vector<std::string> trace = Lines(bytes);
+    ASSERT_EQ(trace.size(), 8u) << bytes;
+    EXPECT_TRUE(trace[0].ends_with(", secrets from " + Utf8(secrets) + " written as ${SECRET1}"))
+        << trace[0];
+    EXPECT_EQ(trace[2].rfind("sendkey \"user1@T${SECRET1}@TSLOW 2@E\" -> rc 0 length 23  # ", 0), 0u)
+        << trace[2];
+    // Typed into the screen while the host is busy, and shown in its answer.
+    EXPECT_EQ(Count(trace[3], "${SECRET1}"), 1u) << trace[3];
+    EXPECT_EQ(Count(trace[4], "${SECRET1}"), 1u) << trace[4];
+    EXPECT_NE(trace[4].find("Account   : ${SECRET1}"), std::string::npos) << trace[4];
+
+    DeleteFileW(p.log.c_str());
+    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", (p.folder + L"\\nothere.txt").c_str());
+    recorded = RunProgram(p.driver, L"poll", p.folder);
+    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", nullptr);
+    EXPECT_EQ(recorded.exitCode, 0u) << recorded.out;
+    trace = Lines(ReadFileBytes(p.log));
+    ASSERT_EQ(trace.size(), 2u);
+    EXPECT_EQ(trace[1], "# trace: the secrets file " + Utf8(p.folder) +
+                            "\\nothere.txt cannot be read (error 2); no call is recorded, so "
+                            "that none of its values reaches this file");
+}

@@ -1,6 +1,7 @@
 // Helpers of the trace library's Win32 tests.
 #include "tests/win32/trace/TraceSupport_win.h"
 
+#include "platform/CodePage_win.h"
 #include "platform/ModulePath_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -147,6 +148,11 @@ Ran RunProgram(const std::wstring& exe, const std::wstring& arguments, const std
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return ran;
+}
+
+script::ParseResult ParseTrace(const std::wstring& log) {
+    platform::Win32CodePage codePage;
+    return script::ParseScript("trace.hls", ReadFileBytes(log), codePage);
 }
 
 }  // namespace trace_testing

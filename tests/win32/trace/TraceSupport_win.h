@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "script/Parser.h"
+
 namespace trace_testing {
 
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
@@ -55,6 +57,9 @@ std::string ReadFileBytes(const std::wstring& path);
 
 // The file's lines without their CR LF; a last line without one is kept as it is.
 std::vector<std::string> Lines(const std::string& bytes);
+
+// The trace file read as a script, in the system's code page.
+script::ParseResult ParseTrace(const std::wstring& log);
 
 struct Ran {
     DWORD exitCode = 0xFFFFFFFF;  // 0xFFFFFFFF when it did not end within the limit

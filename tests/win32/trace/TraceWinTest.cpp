@@ -36,11 +36,6 @@ Fn Export(HMODULE module, const char* name) {
 std::wstring SimFile() { return BinFolder() + L"\\whllapi.dll"; }
 std::wstring Fixture(const wchar_t* name) { return FixtureFolder() + L"\\" + name + L"\\whllapi.dll"; }
 
-script::ParseResult ParseTrace(const std::wstring& log) {
-    platform::Win32CodePage codePage;
-    return script::ParseScript("trace.hls", ReadFileBytes(log), codePage);
-}
-
 std::string Screen(std::size_t bytes, char fill) { return std::string(bytes, fill) + '\0'; }
 
 void ExpectSame(const Outcome& direct, const Outcome& traced, const std::string& what) {
@@ -378,6 +373,10 @@ TEST(TraceTargets, EachUnusableTargetGivesNineAndOneLineSayingWhy) {
         {"itself by the variable", L"", self, L"target " + self + L" is this trace library itself"},
         {"a variable that is not a full path", SimFile(), L"whllapi.dll",
          L"HLLAPI_TRACE_TARGET is not a full path (whllapi.dll); the current folder is never searched"},
+        // Beside the trace library, but named by a way out of its folder and back.
+        {"a relative target out of the ini's folder", L"..\\leaving\\whllapi.dll", L"",
+         L"trace.ini line 1: target does not stay below this folder (..\\leaving\\whllapi.dll); "
+         L"left out"},
     };
     for (const TargetCase& c : cases) {
         std::wstring folder = WorkFolder(Wide(c.name));
@@ -476,7 +475,7 @@ TEST(TraceTargets, BadIniLinesAnUnopenableTraceAndAnUnusableTargetAreToldToTheDe
     EXPECT_EQ(Invoke(unusable.library.entry, 1, std::string("A\0", 2), 1, 0).position, 9);
     RemoveVectoredExceptionHandler(handler);
     const std::vector<std::string> expected = {
-        "hllapi trace: trace.ini line 1: unknown key 'colour' (target or log); left out",
+        "hllapi trace: trace.ini line 1: unknown key 'colour' (target, log or secrets); left out",
         "hllapi trace: cannot open the trace file " + unopenable +
             " (error 3); calls pass through untraced",
         "hllapi trace: target " + Utf8(missing) + " not found; every call returns 9",
@@ -506,8 +505,12 @@ TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
     EXPECT_EQ(lines[0] + "\r\n", earlier);
     wchar_t exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    EXPECT_EQ(lines[1], "# trace: process " + std::to_string(GetCurrentProcessId()) + " " +
-                            Utf8(std::wstring(exe, n)) + ", target " + Utf8(target));
+    const std::string who =
+        "# trace: process " + std::to_string(GetCurrentProcessId()) + " " + Utf8(std::wstring(exe, n));
+    // The wall clock of the first call, to the millisecond, from which each line counts.
+    EXPECT_EQ(lines[1].rfind(who + ", first call ", 0), 0u) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" (+0 ms), target " + Utf8(target))) << lines[1];
+    EXPECT_EQ(lines[1].size(), who.size() + Utf8(target).size() + 53u) << lines[1];
     EXPECT_EQ(lines[2].rfind("connect A -> rc 0 length 1  # ", 0), 0u) << lines[2];
 }
 
