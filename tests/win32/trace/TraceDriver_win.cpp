@@ -2,7 +2,8 @@
 // folder and makes a session of raw WinHLLAPI calls, some as the console makes them and some
 // as no named form would. The round-trip test puts the trace library beside it. With "poll" it
 // logs on to a slow host and asks for the screen until the host has answered, as automation
-// waits, then waits on its own; "crash" crashes in the middle of that poll.
+// waits, then waits on its own; "crash" crashes in the middle of that poll, and "quit" ends
+// there as a program that gives up does.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,14 +24,17 @@ int Call(int function, std::string buffer, int length, int position) {
 std::string Text(const char* text) { return std::string(text) + '\0'; }
 
 // The host takes a second to answer the log-on; the program looks every 50 ms.
-int Poll(bool crash) {
+int Poll(const std::string& mode) {
     Call(1, Text("A"), 1, 0);
     Call(3, Text("user1@Tacct42@TSLOW 2@E"), 23, 0);
     int polls = 0;
     while (Call(5, std::string(4000, ' ') + '\0', 0, 0) == 4) {
-        if (crash && ++polls == 3) {
-            volatile int* nowhere = nullptr;
-            *nowhere = 1;
+        if (++polls == 3) {
+            if (mode == "quit") return 0;
+            if (mode == "crash") {
+                volatile int* nowhere = nullptr;
+                *nowhere = 1;
+            }
         }
         Sleep(50);
     }
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
         return 3;
     }
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "poll" || mode == "crash") return Poll(mode == "crash");
+    if (mode == "poll" || mode == "crash" || mode == "quit") return Poll(mode);
     Call(1, Text("A"), 1, 0);
     Call(5, std::string(4000, ' ') + '\0', 0, 0);   // the console's buffer
     Call(3, Text("user1@Tacct42@E"), 15, 0);

@@ -33,7 +33,7 @@ std::vector<std::string> Report(const std::string& out) {
 }
 
 // A program's folder: the driver, and the trace library as its whllapi.dll with a trace.ini
-// naming a copy of the simulated session and the folder's session.hls.
+// naming a copy of the simulated session, the folder's session.hls, and any further lines.
 struct Program {
     std::wstring target;  // the simulated session the trace calls
     std::wstring folder;
@@ -41,13 +41,13 @@ struct Program {
     std::wstring driver;
 };
 
-Program MakeProgram(const std::wstring& name) {
+Program MakeProgram(const std::wstring& name, const std::string& moreIni = {}) {
     Program p;
     p.target = WorkFolder(name + L"-sim") + L"\\whllapi.dll";
     EXPECT_TRUE(CopyFileW((BinFolder() + L"\\whllapi.dll").c_str(), p.target.c_str(), FALSE));
     p.folder = WorkFolder(name + L"-program");
     p.log = p.folder + L"\\session.hls";
-    std::string ini = "target=" + Utf8(p.target) + "\r\nlog=" + Utf8(p.log) + "\r\n";
+    std::string ini = "target=" + Utf8(p.target) + "\r\nlog=" + Utf8(p.log) + "\r\n" + moreIni;
     HANDLE file = CreateFileW((p.folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
@@ -175,31 +175,48 @@ TEST(TraceRoundTrip, APollOfASlowHostReplaysAsOneLineThatWaits) {
     EXPECT_NE(replayed.out.find(" passed, 0 failed"), std::string::npos) << replayed.out;
 }
 
-// A program that crashes while it polls: what it got before is in the file, the poll's first
-// answer as a comment, and the file still replays.
-TEST(TraceRoundTrip, AProgramThatCrashesInThePollLeavesItsFirstAnswerAsAComment) {
-    const Program p = MakeProgram(L"crash");
-    Ran recorded = RunProgram(p.driver, L"crash", p.folder);
-    EXPECT_NE(recorded.exitCode, 0u) << recorded.out;
-    EXPECT_NE(recorded.exitCode, 0xFFFFFFFFu) << recorded.out;
-    const std::string bytes = ReadFileBytes(p.log);
-    std::vector<std::string> trace = Lines(bytes);
-    ASSERT_EQ(trace.size(), 4u) << bytes;
-    EXPECT_EQ(trace[1].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << trace[1];
-    EXPECT_EQ(trace[2].rfind("sendkey \"user1@Tacct42@TSLOW 2@E\" -> rc 0 length 23  # +", 0), 0u)
-        << trace[2];
-    EXPECT_EQ(trace[3].rfind("# trace: waiting: copyps -> rc 4 length 0 data \" SIMHOST", 0), 0u)
-        << trace[3];
-    EXPECT_TRUE(bytes.ends_with("\r\n"));
-    script::ParseResult parsed = ParseTrace(p.log);
-    ASSERT_FALSE(parsed.error) << parsed.error->Text();
-    EXPECT_EQ(parsed.script.statements.size(), 2u);
+// A program that ends while it polls: what it got before is in the file. A crash leaves the
+// poll's first answer as a comment; a program that quits gets the poll's line as it last saw
+// it. The file replays either way.
+TEST(TraceRoundTrip, AProgramThatEndsInThePollLeavesWhatItGot) {
+    struct Case {
+        const wchar_t* mode;
+        bool crashes;
+        std::size_t lines, statements;
+    };
+    const Case cases[] = {{L"crash", true, 4, 2}, {L"quit", false, 5, 3}};
+    for (const Case& c : cases) {
+        const Program p = MakeProgram(std::wstring(L"end-") + c.mode);
+        Ran recorded = RunProgram(p.driver, c.mode, p.folder);
+        EXPECT_NE(recorded.exitCode, 0xFFFFFFFFu) << recorded.out;
+        EXPECT_EQ(recorded.exitCode != 0, c.crashes) << recorded.exitCode;
+        const std::string bytes = ReadFileBytes(p.log);
+        std::vector<std::string> trace = Lines(bytes);
+        ASSERT_EQ(trace.size(), c.lines) << bytes;
+        EXPECT_EQ(trace[1].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << trace[1];
+        EXPECT_EQ(trace[2].rfind("sendkey \"user1@Tacct42@TSLOW 2@E\" -> rc 0 length 23  # +", 0),
+                  0u)
+            << trace[2];
+        EXPECT_EQ(trace[3].rfind("# trace: waiting: copyps -> rc 4 length 0 data \" SIMHOST", 0),
+                  0u)
+            << trace[3];
+        if (!c.crashes) {
+            // The answer the program gave up on, waited for as long as it waited.
+            EXPECT_EQ(trace[4].rfind("copyps -> rc 4 length 0 data \" SIMHOST", 0), 0u) << trace[4];
+            EXPECT_NE(trace[4].find(" within "), std::string::npos) << trace[4];
+            EXPECT_NE(trace[4].find(", 3 calls in "), std::string::npos) << trace[4];
+        }
+        EXPECT_TRUE(bytes.ends_with("\r\n"));
+        script::ParseResult parsed = ParseTrace(p.log);
+        ASSERT_FALSE(parsed.error) << parsed.error->Text();
+        EXPECT_EQ(parsed.script.statements.size(), c.statements);
+    }
 }
 
 // A value of the secrets file never reaches the trace, in the keys typed or in the screens that
 // show them; a secrets file that cannot be read lets no call be recorded.
 TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
-    const Program p = MakeProgram(L"secrets");
+    const Program p = MakeProgram(L"secrets", "secrets=secrets.txt\r\n");
     const std::wstring secrets = p.folder + L"\\secrets.txt";
     HANDLE file = CreateFileW(secrets.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -209,9 +226,7 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     WriteFile(file, values.data(), static_cast<DWORD>(values.size()), &wrote, nullptr);
     CloseHandle(file);
 
-    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", secrets.c_str());
     Ran recorded = RunProgram(p.driver, L"poll", p.folder);
-    SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", nullptr);
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
     const std::string bytes = ReadFileBytes(p.log);
     EXPECT_EQ(bytes.find("acct42"), std::string::npos) << bytes;
@@ -226,6 +241,7 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     EXPECT_EQ(Count(trace[4], "${SECRET1}"), 1u) << trace[4];
     EXPECT_NE(trace[4].find("Account   : ${SECRET1}"), std::string::npos) << trace[4];
 
+    // The variable wins over the ini.
     DeleteFileW(p.log.c_str());
     SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", (p.folder + L"\\nothere.txt").c_str());
     recorded = RunProgram(p.driver, L"poll", p.folder);

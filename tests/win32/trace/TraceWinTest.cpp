@@ -483,6 +483,35 @@ TEST(TraceTargets, BadIniLinesAnUnopenableTraceAndAnUnusableTargetAreToldToTheDe
     EXPECT_EQ(g_debugged, expected);
 }
 
+// A log that trace.ini names out of its folder is not written; the trace goes to the default file
+// in the temporary folder, whose second line says why.
+TEST(TraceLog, ALogOutOfTheIniFolderGoesToTheDefaultFileWhichSaysWhy) {
+    std::wstring target = WorkFolder(L"leaving-log-target") + L"\\whllapi.dll";
+    ASSERT_TRUE(CopyFileW(SimFile().c_str(), target.c_str(), FALSE));
+    std::wstring folder = WorkFolder(L"leaving-log-trace");
+    std::wstring outside = platform::FolderOf(folder) + L"\\outside.hls";
+    DeleteFileW(outside.c_str());
+    wchar_t temp[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, temp);
+    ASSERT_GT(n, 0u);
+    const std::wstring fallback = std::wstring(temp, n) + L"hllapi-trace-" +
+                                  std::to_wstring(GetCurrentProcessId()) + L".hls";
+    DeleteFileW(fallback.c_str());
+    Traced traced = MakeTrace(L"leaving-log-trace", target,
+                              "target=" + Utf8(target) + "\r\nlog=..\\outside.hls\r\n");
+    ASSERT_TRUE(traced.library.entry);
+    EXPECT_EQ(Invoke(traced.library.entry, 1, std::string("A\0", 2), 1, 0).position, 0);
+
+    EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::vector<std::string> lines = Lines(ReadFileBytes(fallback));
+    DeleteFileW(fallback.c_str());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].ends_with(", target " + Utf8(target))) << lines[0];
+    EXPECT_EQ(lines[1], "# trace: trace.ini line 2: log does not stay below this folder "
+                        "(..\\outside.hls); left out: the trace is written here instead");
+    EXPECT_EQ(lines[2].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << lines[2];
+}
+
 // The first line a process writes names it and the target, and a trace file that holds lines
 // already is added to, not replaced.
 TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
