@@ -36,9 +36,10 @@ std::int32_t WithinFor(std::int64_t spanUs);
 
 // A call with a waiting answer is written at once as a comment ("# trace: waiting: ..."), and
 // its line follows when the poll ends: at the thread's first call that is not the same call
-// again, or at the same call's first other answer, which is the line's answer. So the file
-// holds every call that was answered, and a program that crashes in the middle of a poll
-// leaves the poll's first answer in it, as a comment, and nothing that would replay it.
+// again, or at the same call's first other answer, which is the line's answer. So a replay never
+// makes a waiting call twice, and a program that crashes in the middle of a poll leaves the
+// poll's first answer in the file, as a comment, and nothing that would replay a poll it never
+// finished.
 class Recorder {
 public:
     Recorder(LineWriter& writer, Secrets secrets);

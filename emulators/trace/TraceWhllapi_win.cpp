@@ -229,8 +229,13 @@ public:
         if (secretsProblem.empty() && !settings.secrets.empty()) {
             secretsProblem = ReadSecretsFile(settings.secrets, secrets);
             if (secretsProblem.empty()) {
-                secretsNote = ", secrets from " + settings.secrets + " written as ${SECRET1}";
-                if (secrets.size() > 1) secretsNote += " to ${" + secrets.back().name + "}";
+                secretsNote = ", secrets from " + settings.secrets;
+                if (secrets.empty()) {
+                    secretsNote += ": none in it";
+                } else {
+                    secretsNote += " written as ${SECRET1}";
+                    if (secrets.size() > 1) secretsNote += " to ${" + secrets.back().name + "}";
+                }
             }
         }
         if (log_ != INVALID_HANDLE_VALUE) {
