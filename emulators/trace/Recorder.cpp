@@ -19,9 +19,8 @@ namespace rc = hllapi::rc;
 
 // The call as the statement writes it: two calls alike in all of these are one line's call.
 bool SameCall(const CallRecord& a, const CallRecord& b) {
-    return a.function == b.function && a.nullData == b.nullData &&
-           a.nullLength == b.nullLength && a.length == b.length && a.position == b.position &&
-           a.sent == b.sent;
+    return a.function == b.function && a.nullData == b.nullData && a.nullLength == b.nullLength &&
+           a.length == b.length && a.position == b.position && a.sent == b.sent;
 }
 
 }  // namespace
@@ -102,9 +101,8 @@ void Recorder::Finish() {
         if (thread.poll) polls.push_back(&*thread.poll);
     }
     // In the order the polls began, whatever order the threads are kept in.
-    std::sort(polls.begin(), polls.end(), [](const Poll* a, const Poll* b) {
-        return a->first.startUs < b->first.startUs;
-    });
+    std::sort(polls.begin(), polls.end(),
+              [](const Poll* a, const Poll* b) { return a->first.startUs < b->first.startUs; });
     std::string lines;
     for (const Poll* poll : polls) lines += LineOf(*poll);
     for (auto& [id, thread] : threads_) thread.poll.reset();

@@ -17,7 +17,7 @@ namespace trace {
 
 // Where the lines go. Each Write is whole lines, to go out in one piece.
 class LineWriter {
-public:
+  public:
     virtual ~LineWriter() = default;
     virtual void Write(std::string_view lines) = 0;
 };
@@ -41,7 +41,7 @@ std::int32_t WithinFor(std::int64_t spanUs);
 // poll's first answer in the file, as a comment, and nothing that would replay a poll it never
 // finished.
 class Recorder {
-public:
+  public:
     Recorder(LineWriter& writer, Secrets secrets);
 
     // "# trace: TEXT", now.
@@ -55,7 +55,7 @@ public:
     // recorder (one that the end of the process stopped in the middle of a call).
     void Finish();
 
-private:
+  private:
     struct Poll {
         Stamp first;  // the poll's first call
         CallRecord last;

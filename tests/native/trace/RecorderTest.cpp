@@ -11,14 +11,16 @@
 #include "hllapi/Functions.h"
 #include "script/Parser.h"
 #include "tests/native/support/Fakes.h"
+#include "tests/native/trace/TraceRecords.h"
 
 namespace {
 
 using trace::CallRecord;
+using trace_testing::Record;
 
 // The trace file: every write kept apart, so a test sees what each call added.
 class FakeFile : public trace::LineWriter {
-public:
+  public:
     void Write(std::string_view lines) override { writes.emplace_back(lines); }
     std::string Text() const {
         std::string text;
@@ -28,31 +30,18 @@ public:
     std::vector<std::string> writes;
 };
 
-CallRecord Call(std::int32_t function, std::string sent, std::int32_t length,
-                std::int32_t position, std::int32_t rc, std::int32_t lengthAfter) {
-    CallRecord r;
-    r.function = function;
-    r.sent = std::move(sent);
-    r.length = length;
-    r.position = position;
-    r.returnCode = rc;
-    r.result = rc;
-    r.lengthAfter = lengthAfter;
-    return r;
-}
-
 CallRecord Key(const std::string& keys, std::int32_t rc = 0) {
-    return Call(hllapi::fn::kSendKey, keys, static_cast<std::int32_t>(keys.size()), 0, rc,
-                static_cast<std::int32_t>(keys.size()));
+    return Record(hllapi::fn::kSendKey, keys, static_cast<std::int32_t>(keys.size()), 0, rc,
+                  static_cast<std::int32_t>(keys.size()));
 }
 
 CallRecord Screen(std::int32_t rc) {
-    return Call(hllapi::fn::kCopyPresentationSpace, "", 0, 0, rc, 0);
+    return Record(hllapi::fn::kCopyPresentationSpace, "", 0, 0, rc, 0);
 }
 
 CallRecord Search(const std::string& text, std::int32_t rc, std::int32_t found) {
-    return Call(hllapi::fn::kSearchPresentationSpace, text, static_cast<std::int32_t>(text.size()),
-                1, rc, found);
+    return Record(hllapi::fn::kSearchPresentationSpace, text,
+                  static_cast<std::int32_t>(text.size()), 1, rc, found);
 }
 
 // One call that returned (or, with finish, the end of the process), and what the file gained
@@ -84,7 +73,8 @@ TEST(RecorderTest, EachCallAddsWhatItCanAlreadyTellAndTheFileReplays) {
     const Scenario scenarios[] = {
         {"a poll that settles is one line with the answer the program took",
          {
-             {1, Key("SLOW@E"), 0, 500, "sendkey \"SLOW@E\" -> rc 0 length 6  # +0 ms thread 1 500 us\r\n"},
+             {1, Key("SLOW@E"), 0, 500,
+              "sendkey \"SLOW@E\" -> rc 0 length 6  # +0 ms thread 1 500 us\r\n"},
              {1, Screen(4), 1'000, 1'100,
               "# trace: waiting: copyps -> rc 4 length 0  # +1 ms thread 1 100 us\r\n"},
              {1, Screen(4), 51'000, 51'100, ""},
@@ -133,14 +123,16 @@ TEST(RecorderTest, EachCallAddsWhatItCanAlreadyTellAndTheFileReplays) {
         {"the same call answered at once each time is each its own line",
          {
              {1, Key("@E"), 0, 100, "sendkey \"@E\" -> rc 0 length 2  # +0 ms thread 1 100 us\r\n"},
-             {1, Key("@E"), 200, 300, "sendkey \"@E\" -> rc 0 length 2  # +0 ms thread 1 100 us\r\n"},
+             {1, Key("@E"), 200, 300,
+              "sendkey \"@E\" -> rc 0 length 2  # +0 ms thread 1 100 us\r\n"},
          },
          {"sendkey \"@E\" -> rc 0 length 2", "sendkey \"@E\" -> rc 0 length 2"}},
 
         {"a program's own wait is a pause before the later call, a shorter gap nothing",
          {
              {1, Key("a"), 0, 100, "sendkey \"a\" -> rc 0 length 1  # +0 ms thread 1 100 us\r\n"},
-             {1, Key("b"), 20'099, 20'199, "sendkey \"b\" -> rc 0 length 1  # +20 ms thread 1 100 us\r\n"},
+             {1, Key("b"), 20'099, 20'199,
+              "sendkey \"b\" -> rc 0 length 1  # +20 ms thread 1 100 us\r\n"},
              {1, Key("c"), 40'199, 40'299,
               "pause 20  # +20 ms thread 1\r\n"
               "sendkey \"c\" -> rc 0 length 1  # +40 ms thread 1 100 us\r\n"},
@@ -180,7 +172,8 @@ TEST(RecorderTest, EachCallAddsWhatItCanAlreadyTellAndTheFileReplays) {
 
         {"a program that crashes in the middle of a poll leaves its first answer as a comment",
          {
-             {1, Key("SLOW@E"), 0, 500, "sendkey \"SLOW@E\" -> rc 0 length 6  # +0 ms thread 1 500 us\r\n"},
+             {1, Key("SLOW@E"), 0, 500,
+              "sendkey \"SLOW@E\" -> rc 0 length 6  # +0 ms thread 1 500 us\r\n"},
              {1, Screen(4), 1'000, 1'100,
               "# trace: waiting: copyps -> rc 4 length 0  # +1 ms thread 1 100 us\r\n"},
              {1, Screen(4), 51'000, 51'100, ""},
@@ -248,7 +241,8 @@ TEST(RecorderTest, WaitingAnswersAreBusyLockedAndASearchNotFoundYet) {
         {hllapi::fn::kSendKey, hllapi::rc::kParameterError, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(trace::IsWaitingAnswer(c.function, c.rc), c.waiting) << c.function << " rc " << c.rc;
+        EXPECT_EQ(trace::IsWaitingAnswer(c.function, c.rc), c.waiting)
+            << c.function << " rc " << c.rc;
     }
 }
 
@@ -258,8 +252,13 @@ TEST(RecorderTest, WithinIsTwiceWhatTheRecordingSawAndASecondInTenthsOfASecond) 
         std::int32_t within;
     };
     const Case cases[] = {
-        {0, 1000}, {1, 1100}, {50'000, 1100}, {1'000'000, 3000}, {1'000'001, 3100},
-        {-5, 1000}, {std::int64_t{1} << 50, 2147483647},
+        {0, 1000},
+        {1, 1100},
+        {50'000, 1100},
+        {1'000'000, 3000},
+        {1'000'001, 3100},
+        {-5, 1000},
+        {std::int64_t{1} << 50, 2147483647},
     };
     for (const Case& c : cases) EXPECT_EQ(trace::WithinFor(c.spanUs), c.within) << c.spanUs;
 }
@@ -278,11 +277,13 @@ TEST(RecorderTest, SecretsNeverReachTheFileWhatEverLineCarriesThem) {
     EXPECT_EQ(text.find("pw42"), std::string::npos) << text;
     EXPECT_NE(text.find("sendkey \"user1@T${SECRET1}@E\" -> rc 0 length 13  # "), std::string::npos)
         << text;
-    EXPECT_NE(text.find("# trace: waiting: copyps -> rc 4 length 0 data \"Password: ${SECRET1}\"  # "),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("# trace: waiting: copyps -> rc 4 length 0 data \"Password: ${SECRET1}\"  # "),
+        std::string::npos)
         << text;
-    EXPECT_NE(text.find("\r\ncopyps -> rc 0 length 0 data \"Password: ${SECRET1}\" within 1100  # "),
-              std::string::npos)
+    EXPECT_NE(
+        text.find("\r\ncopyps -> rc 0 length 0 data \"Password: ${SECRET1}\" within 1100  # "),
+        std::string::npos)
         << text;
 }
 

@@ -8,6 +8,7 @@
 #include "hllapi/Functions.h"
 #include "script/Parser.h"
 #include "tests/native/support/Fakes.h"
+#include "tests/native/trace/TraceRecords.h"
 
 namespace {
 
@@ -115,31 +116,20 @@ TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
         CallRecord record;
         const char* starts;
     };
-    auto record = [](std::int32_t function, std::string sent, std::int32_t length,
-                     std::int32_t position, std::int32_t rc, std::int32_t lengthAfter) {
-        CallRecord r;
-        r.function = function;
-        r.sent = std::move(sent);
-        r.length = length;
-        r.position = position;
-        r.returnCode = rc;
-        r.result = rc;
-        r.lengthAfter = lengthAfter;
-        return r;
-    };
-    CallRecord nulls = record(hllapi::fn::kDisconnect, "", 0, 0, 0, 0);
+    using trace_testing::Record;
+    CallRecord nulls = Record(hllapi::fn::kDisconnect, "", 0, 0, 0, 0);
     nulls.nullData = nulls.nullLength = true;
-    CallRecord unknown = record(999, std::string("q\0", 2), 2, 0, 10, 2);
+    CallRecord unknown = Record(999, std::string("q\0", 2), 2, 0, 10, 2);
     unknown.before = std::string("q\0", 2);
     unknown.after = "qz";
-    CallRecord odd = record(hllapi::fn::kSetCursor, "", 0, 1860, 0, 0);
+    CallRecord odd = Record(hllapi::fn::kSetCursor, "", 0, 1860, 0, 0);
     odd.result = 7;
     const Case cases[] = {
-        {record(1, "A", 1, 0, 0, 1), "connect A -> rc 0 length 1  # "},
-        {record(3, "@E", 2, 0, 0, 2), "sendkey \"@E\" -> rc 0 length 2  # "},
-        {record(6, "READY", 5, 1, 24, 0), "search \"READY\" -> rc 24 length 0  # "},
-        {record(7, "", 0, 0, 0, 1862), "querycursor -> rc 0 length 1862  # "},
-        {record(15, "abc", 3, 9999, 7, 3), "copystring \"abc\" at 9999 -> rc 7 length 3  # "},
+        {Record(1, "A", 1, 0, 0, 1), "connect A -> rc 0 length 1  # "},
+        {Record(3, "@E", 2, 0, 0, 2), "sendkey \"@E\" -> rc 0 length 2  # "},
+        {Record(6, "READY", 5, 1, 24, 0), "search \"READY\" -> rc 24 length 0  # "},
+        {Record(7, "", 0, 0, 0, 1862), "querycursor -> rc 0 length 1862  # "},
+        {Record(15, "abc", 3, 9999, 7, 3), "copystring \"abc\" at 9999 -> rc 7 length 3  # "},
         {nulls, "call 2 -> rc 0  # "},
         {unknown, "call 999 data \"q\\0\" -> rc 10 length 2 data \"qz\"  # "},
         {odd, "setcursor 1860 -> rc 0 length 0  # "},
@@ -156,8 +146,8 @@ TEST(TraceLineTest, EachCallReplaysAsTheCallMadeWithTheResultsSeen) {
     EXPECT_NE(TraceLine(nulls, kStamp).find("us, null data, null length\r\n"), std::string::npos);
 
     // A length past what a script may give is kept as a comment, and the trace still parses.
-    CallRecord huge = record(hllapi::fn::kSendKey, "@E", 1 << 30, 0, 2, 1 << 30);
-    CallRecord most = record(hllapi::fn::kSendKey, "@E", 65535, 0, 2, 65535);
+    CallRecord huge = Record(hllapi::fn::kSendKey, "@E", 1 << 30, 0, 2, 1 << 30);
+    CallRecord most = Record(hllapi::fn::kSendKey, "@E", 65535, 0, 2, 65535);
     const std::string hugeLine = TraceLine(huge, kStamp);
     EXPECT_TRUE(hugeLine.starts_with("# trace: a length above 65535 is not replayed: call 3 data "
                                      "\"@E\" length 1073741824 -> rc 2 length 1073741824  # "))
