@@ -110,6 +110,8 @@ std::string ScriptString(std::string_view bytes) {
         while (run < bytes.size()) {
             auto u = static_cast<unsigned char>(bytes[run]);
             if (u < 0x20 || u >= 0x7F || u == '"' || u == '\\') break;
+            // "${" would read back as a variable's name: its dollar goes out as an escape.
+            if (u == '$' && run + 1 < bytes.size() && bytes[run + 1] == '{') break;
             ++run;
         }
         out.append(bytes.substr(i, run - i));

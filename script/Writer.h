@@ -11,8 +11,9 @@
 
 namespace script {
 
-// bytes as a script string: quoted, printable ASCII as it is, every other byte as an escape, so
-// the line is pure ASCII and reads back to the same bytes whatever the code page.
+// bytes as a script string: quoted, printable ASCII as it is (but for the dollar of "${"), every
+// other byte as an escape, so the line is pure ASCII and reads back to the same bytes whatever
+// the code page, never as a variable.
 std::string ScriptString(std::string_view bytes);
 
 // The statement that makes exactly call: the function's named form where it passes the same

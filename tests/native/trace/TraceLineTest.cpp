@@ -204,6 +204,8 @@ TEST(TraceSecretsTest, EachValueIsWrittenAsItsNameAndTheRestAsTheWriterWritesIt)
         {"pw", "\"${SECRET1}\""},
         {"user1@Tpw42@E", "\"user1@T${SECRET2}@E\""},  // the longest that begins there
         {"pwpw4", "\"${SECRET1}${SECRET1}4\""},
+        // A screen's own "${" is no name: its dollar is an escape.
+        {"cost ${x} $5 pw${", "\"cost \\x24{x} $5 ${SECRET1}\\x24{\""},
         {std::string("\0pw\x01" "a\"b\n", 8), "\"\\0${SECRET1}\\x01${SECRET3}\\n\""},
     };
     for (const Case& c : cases) EXPECT_EQ(trace::MaskedString(c.bytes, secrets), c.masked) << c.bytes;
