@@ -273,16 +273,18 @@ TEST_F(CopyFieldToString, CopiesTheFieldFromItsStart) {
         std::int32_t length;
         std::int32_t rc;
         std::string copied;  // the buffer after the call, of length + 2 '#' bytes before it
+        std::int32_t lengthAfter;  // the bytes copied; unchanged when nothing is
     } cases[] = {
-        {kUserid + 4, 8, rc::kOk, std::string("alice\0\0\0##", 10)},
-        {kUserid - 1, 10, rc::kOk, std::string("alice\0\0\0####", 12)},
-        {kUserid, 3, rc::kTruncated, "ali##"},
-        {1920, 61, rc::kOk, std::string(61, '\0') + "##"},
-        {1, 7, rc::kTruncated, "SIMHOST##"},
-        {0, 8, rc::kInvalidPosition, std::string(10, '#')},
-        {1921, 8, rc::kInvalidPosition, std::string(10, '#')},
-        {kUserid, 0, rc::kParameterError, "##"},
-        {kUserid, -8, rc::kParameterError, ""},
+        {kUserid + 4, 8, rc::kOk, std::string("alice\0\0\0##", 10), 8},
+        // A buffer larger than the field gets the field, and the length says how much.
+        {kUserid - 1, 10, rc::kTruncated, std::string("alice\0\0\0####", 12), 8},
+        {kUserid, 3, rc::kTruncated, "ali##", 3},
+        {1920, 61, rc::kOk, std::string(61, '\0') + "##", 61},
+        {1, 7, rc::kTruncated, "SIMHOST##", 7},
+        {0, 8, rc::kInvalidPosition, std::string(10, '#'), 8},
+        {1921, 8, rc::kInvalidPosition, std::string(10, '#'), 8},
+        {kUserid, 0, rc::kParameterError, "##", 0},
+        {kUserid, -8, rc::kParameterError, "", -8},
     };
     for (const auto& c : cases) {
         const std::size_t size =
@@ -291,7 +293,7 @@ TEST_F(CopyFieldToString, CopiesTheFieldFromItsStart) {
             CallWith(session, fn::kCopyFieldToString, std::string(size, '#'), c.length, c.position);
         EXPECT_EQ(r.rc, c.rc) << c.position << " length " << c.length;
         EXPECT_EQ(r.data, c.copied) << c.position << " length " << c.length;
-        EXPECT_EQ(r.length, c.length) << "the length is not changed";
+        EXPECT_EQ(r.length, c.lengthAfter) << c.position << " length " << c.length;
     }
 }
 

@@ -74,8 +74,8 @@ TEST_F(Host, NotificationStartsAfreshAndStops) {
     EXPECT_EQ(Call(fn::kStopHostNotification, std::string(1, '\0')), rc::kOk);
     EXPECT_EQ(Call(fn::kQueryHostUpdate, "A"), rc::kNotStarted);
     EXPECT_EQ(Call(fn::kStopHostNotification, "A"), rc::kNotStarted);
-    // A name other than A's, or a blank with nothing connected.
-    EXPECT_EQ(Call(fn::kStartHostNotification, "CB"), rc::kNotConnected);
+    // A name that is no session, or a blank with nothing connected.
+    EXPECT_EQ(Call(fn::kStartHostNotification, "EB"), rc::kNotConnected);
     ASSERT_EQ(Call(fn::kDisconnect, "A"), rc::kOk);
     EXPECT_EQ(Call(fn::kStartHostNotification, " B"), rc::kNotConnected);
     EXPECT_EQ(Call(fn::kStartHostNotification, "AB"), rc::kOk) << "no connection needed";
@@ -129,7 +129,9 @@ TEST_F(Host, ASlowHostIsBusyUntilItsTimeHasCome) {
     EXPECT_EQ(Call(fn::kCopyStringToPresentationSpace, "x", 0, welcome::kUseridField),
               rc::kInhibited);
     EXPECT_EQ(Call(fn::kCopyStringToField, "x", 0, welcome::kUseridField), rc::kInhibited);
-    EXPECT_EQ(Call(fn::kSetCursor, "", 0, 100), rc::kOk);
+    const int cursor = session.Cursor();
+    EXPECT_EQ(Call(fn::kSetCursor, "", 0, 100), rc::kBusy) << "no move reaches a busy host";
+    EXPECT_EQ(session.Cursor(), cursor) << "the cursor stays";
     EXPECT_EQ(Pause(9), rc::kOk);
     EXPECT_TRUE(session.HostBusy()) << "half a second short";
     EXPECT_EQ(Pause(1), rc::kOk);

@@ -102,24 +102,29 @@ TEST_F(CopyOia, RefusesAShortBuffer) {
     }
 }
 
-TEST(QuerySessions, OneRecordForSessionAConnectedOrNot) {
-    for (bool connected : {false, true}) {
+TEST(QuerySessions, OneRecordForEachStandardModelConnectedOrNot) {
+    // A 24 x 80, B 32 x 80, C 43 x 80, D 27 x 132: their positions low byte first.
+    const std::string expected = "ASIMHOST H" + Z("\x80\x07", 2) + "BSIMHOST H" + Z("\x00\x0A", 2) +
+                                 "CSIMHOST H" + Z("\x70\x0D", 2) + "DSIMHOST H" + Z("\xEC\x0D", 2);
+    for (const char* connected : {"", "A", "D"}) {
         sim::Session session;
-        if (connected) CallWith(session, fn::kConnect, "A", 1, 0);
-        Result r = CallWith(session, fn::kQuerySessions, std::string(14, '#'), 12, 0);
-        EXPECT_EQ(r.rc, rc::kOk);
-        EXPECT_EQ(r.length, 1) << "the number of sessions";
-        EXPECT_EQ(r.data, "ASIMHOST H" + Z("\x80\x07", 2) + "##");
+        if (*connected) {
+            ASSERT_EQ(CallWith(session, fn::kConnect, connected, 1, 0).rc, rc::kOk);
+        }
+        Result r = CallWith(session, fn::kQuerySessions, std::string(50, '#'), 48, 0);
+        EXPECT_EQ(r.rc, rc::kOk) << connected;
+        EXPECT_EQ(r.length, 4) << "the number of sessions";
+        EXPECT_EQ(r.data, expected + "##") << connected;
     }
 }
 
 TEST(QuerySessions, ABufferTooSmallGetsTheCountOnly) {
     sim::Session session;
-    for (std::int32_t length : {11, 0, -12}) {
-        Result r = CallWith(session, fn::kQuerySessions, std::string(11, '#'), length, 0);
+    for (std::int32_t length : {47, 12, 0, -12}) {
+        Result r = CallWith(session, fn::kQuerySessions, std::string(47, '#'), length, 0);
         EXPECT_EQ(r.rc, rc::kParameterError) << length;
-        EXPECT_EQ(r.length, 1) << length;
-        EXPECT_EQ(r.data, std::string(11, '#')) << length;
+        EXPECT_EQ(r.length, 4) << length;
+        EXPECT_EQ(r.data, std::string(47, '#')) << length;
     }
 }
 
@@ -153,10 +158,10 @@ TEST(QuerySessionStatusUnconnected, NamesAreCheckedAfterTheLength) {
         {"A" + std::string(17, '#'), 18, rc::kOk},
         {" " + std::string(17, '#'), 18, rc::kNotConnected},  // none connected
         {Z("\0", 1) + std::string(17, '#'), 18, rc::kNotConnected},
-        {"B" + std::string(17, '#'), 18, rc::kNotConnected},
+        {"E" + std::string(17, '#'), 18, rc::kNotConnected},
         {"a" + std::string(17, '#'), 18, rc::kNotConnected},
         {"A" + std::string(16, '#'), 17, rc::kParameterError},
-        {"B" + std::string(16, '#'), 17, rc::kParameterError},
+        {"E" + std::string(16, '#'), 17, rc::kParameterError},
         {"A" + std::string(17, '#'), -18, rc::kParameterError},
     };
     for (const auto& c : cases) {
@@ -208,7 +213,7 @@ TEST(ConvertPositionOrRowCol, BothWaysAtTheScreensEdges) {
         {"AR", 25, 1, 0, 0},
         {"AR", 24, 0, 0, 24},
         {"AR", 24, 81, 0, 24},
-        {"BP", 0, 1, rc::kInvalidSessionId, 0},
+        {"EP", 0, 1, rc::kInvalidSessionId, 0},
         {" P", 0, 1, rc::kInvalidSessionId, 0},  // nothing connected to stand for
         {"AX", 3, 1, rc::kInvalidConversion, 3},
         {"Ap", 3, 1, rc::kInvalidConversion, 3},

@@ -35,7 +35,6 @@ TEST_F(Parameters, TakesEachOptionItKnowsInAnyCaseAndAnySeparators) {
         {"STREOT", {.endOfText = true}},
         {"streot,EOT=!", {.endOfText = true, .eot = '!'}},
         {"EOT=,", {.eot = ','}},
-        {"EOT=  STREOT", {.endOfText = true, .eot = ' '}},
         {"STREOT STRLEN", {}},  // the later one wins
         {"SRCHFROM,SRCHBKWD", {.searchFrom = true, .searchBackward = true}},
         {"SRCHFROM SRCHALL SRCHBKWD SRCHFRWD", {}},
@@ -72,7 +71,9 @@ TEST_F(Parameters, AnUnknownOptionGivesTheCountOfValidOnes) {
         {"SRCH ALL", 8, 0, false},    {std::string("ATT\0RB", 6), 6, 0, false},
         {" , ", 3, 0, false},  // nothing to set
         {"ATTRB", 0, 0, false},       {"ATTRB", -5, 0, false},
-        {"ATTRB", 1921, 0, false},  // refused unread
+        {"EOT= ATTRB", 10, 1, true},  // a blank is no EOT character
+        {"EOT=  ATTRB", 11, 1, true},
+        {"ATTRB", 3565, 0, false},  // longer than any screen: refused unread
     };
     for (const auto& c : cases) {
         sim::Session fresh;
