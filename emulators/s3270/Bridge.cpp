@@ -2,7 +2,10 @@
 // caller's buffer, and every call ends by its deadline.
 #include "emulators/s3270/Bridge.h"
 
-#include <cstring>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <thread>
 
 #include "emulators/s3270/KeyActions.h"
 #include "emulators/s3270/ScreenBuffer.h"
@@ -10,8 +13,42 @@
 
 namespace s3270 {
 
-namespace rc = hllapi::rc;
+using session::Done;
 using std::chrono::milliseconds;
+
+namespace {
+
+// The code page s3270 uses unless told otherwise.
+constexpr std::uint16_t kDefaultCodePage = 37;
+
+// A Wait() action for at most the time given, in the seconds s3270 reads.
+std::string WaitAction(milliseconds limit, std::string_view condition) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(limit.count()) / 1000.0);
+    return "Wait(" + std::string(seconds) + "," + std::string(condition) + ")";
+}
+
+std::string FirstLine(const Reply& reply) {
+    return reply.data.empty() ? std::string() : reply.data.front();
+}
+
+// The host code page from Query(CodePage): "bracket sbcs gcsgid 697 cpgid 37".
+std::uint16_t CodePageNumber(const Reply& reply) {
+    const std::string line = FirstLine(reply);
+    const std::size_t at = line.find("cpgid ");
+    if (at == std::string::npos) return kDefaultCodePage;
+    unsigned value = 0;
+    const char* begin = line.data() + at + 6;
+    auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
+    if (error != std::errc() || end == begin || value > 0xFFFF) return kDefaultCodePage;
+    return static_cast<std::uint16_t>(value);
+}
+
+std::string MoveAction(int offset) {
+    return "MoveCursor(" + std::to_string(offset) + ")";
+}
+
+}  // namespace
 
 ScriptSession::ScriptSession(Transport& transport, ReplyLimits limits)
     : transport_(transport), limits_(limits) {}
@@ -64,67 +101,18 @@ std::int32_t Bridge::Call(std::int32_t* function, char* data, std::int32_t* leng
     return hllapi::Dispatch(*this, function, data, length, position);
 }
 
-std::span<const hllapi::Handler<Bridge>> Bridge::Handlers() {
-    using hllapi::Call;
-    namespace fn = hllapi::fn;
-    static constexpr hllapi::Handler<Bridge> kHandlers[] = {
-        {fn::kConnect, [](Bridge& b, const Call& c) { return b.Connect(c.data, *c.length); }},
-        {fn::kDisconnect, [](Bridge& b, const Call&) { return b.Disconnect(); }},
-        {fn::kSendKey, [](Bridge& b, const Call& c) { return b.SendKey(c); }},
-        {fn::kWait, [](Bridge& b, const Call&) { return b.Wait(); }},
-        {fn::kCopyPresentationSpace,
-         [](Bridge& b, const Call& c) { return b.CopyPresentationSpace(c); }},
-        {fn::kSearchPresentationSpace,
-         [](Bridge& b, const Call& c) { return b.SearchPresentationSpace(c); }},
-        {fn::kQueryCursorLocation,
-         [](Bridge& b, const Call& c) { return b.QueryCursor(c.length); }},
-        {fn::kCopyPresentationSpaceToString,
-         [](Bridge& b, const Call& c) { return b.CopyPresentationSpaceToString(c); }},
-        {fn::kSetSessionParameters,
-         [](Bridge& b, const Call& c) { return b.SetSessionParameters(c.data, c.length); }},
-        {fn::kQuerySessions,
-         [](Bridge& b, const Call& c) { return b.QuerySessions(c.data, c.length); }},
-        {fn::kCopyOia, [](Bridge& b, const Call& c) { return b.CopyOia(c.data, *c.length); }},
-        {fn::kQueryFieldAttribute,
-         [](Bridge& b, const Call& c) { return b.QueryFieldAttribute(c.length, c.position); }},
-        {fn::kCopyStringToPresentationSpace,
-         [](Bridge& b, const Call& c) { return b.CopyString(c); }},
-        {fn::kPause, [](Bridge& b, const Call& c) { return b.Pause(*c.length); }},
-        {fn::kQuerySystem, [](Bridge& b, const Call& c) { return b.QuerySystem(c.data); }},
-        {fn::kResetSystem, [](Bridge& b, const Call&) { return b.ResetSystem(); }},
-        {fn::kQuerySessionStatus,
-         [](Bridge& b, const Call& c) { return b.QuerySessionStatus(c.data, *c.length); }},
-        {fn::kStartHostNotification,
-         [](Bridge& b, const Call& c) { return b.StartHostNotification(c.data); }},
-        {fn::kQueryHostUpdate, [](Bridge& b, const Call& c) { return b.QueryHostUpdate(c.data); }},
-        {fn::kStopHostNotification,
-         [](Bridge& b, const Call& c) { return b.StopHostNotification(c.data); }},
-        {fn::kSearchField, [](Bridge& b, const Call& c) { return b.SearchField(c); }},
-        {fn::kFindFieldPosition, [](Bridge& b, const Call& c) { return b.FindField(c, false); }},
-        {fn::kFindFieldLength, [](Bridge& b, const Call& c) { return b.FindField(c, true); }},
-        {fn::kCopyStringToField, [](Bridge& b, const Call& c) { return b.CopyStringToField(c); }},
-        {fn::kCopyFieldToString, [](Bridge& b, const Call& c) { return b.CopyFieldToString(c); }},
-        {fn::kSetCursor, [](Bridge& b, const Call& c) { return b.SetCursor(c.position); }},
-        {fn::kConvertPositionOrRowCol,
-         [](Bridge& b, const Call& c) {
-             return b.ConvertPositionOrRowCol(c.data, c.length, c.position);
-         }},
-    };
-    return kHandlers;
-}
-
-bool Bridge::Answers(std::int32_t function) const {
-    return hllapi::FindHandler(Handlers(), function) != nullptr;
-}
-
 std::int32_t Bridge::Answer(const hllapi::Call& call) {
-    const hllapi::Handler<Bridge>* handler = hllapi::FindHandler(Handlers(), call.info.number);
-    if (!handler) return rc::kNotSupported;
-    // A function that needs no connection may come before any Connect, or after a Disconnect:
-    // it reads the settings then, as Connect does.
-    if (!connected_ && call.info.number != hllapi::fn::kConnect) settings_ = settingsSource_();
+    // Connect reads the settings, and so does a function that needs no connection when it comes
+    // before any Connect or after a Disconnect.
+    if (!engine_.Connected() || call.info.number == hllapi::fn::kConnect) {
+        settings_ = settingsSource_();
+    }
     deadline_ = ScriptSession::Clock::now() + settings_.timeout;
-    return handler->answer(*this, call);
+    return engine_.Answer(call, *this);
+}
+
+const session::Traits& Bridge::Library() const {
+    return kTraits;
 }
 
 ActionResult Bridge::Run(std::string_view action) {
@@ -136,9 +124,9 @@ ActionResult Bridge::Run(std::string_view action) {
         if (line == "Operator error") operatorError_ = true;
     }
     if (status.KeyboardUnlocked()) operatorError_ = false;
-    if (notifying_ && lastStatus_ &&
+    if (lastStatus_ &&
         (lastStatus_->keyboard != status.keyboard || lastStatus_->connected != status.connected)) {
-        oiaUpdated_ = true;
+        ++updates_.oia;
     }
     lastStatus_ = status;
     return r;
@@ -150,240 +138,184 @@ std::optional<Reply> Bridge::Ask(std::string_view action) {
     return std::move(r.reply);
 }
 
-std::int32_t Bridge::ReadText(const hllapi::Call& call, std::int32_t most,
-                              std::string_view& text) const {
-    // A zero byte ends the caller's text: the padding a caller adds beyond it is no part of it.
-    std::size_t n = 0;
-    if (!parameters_.endOfText) {
-        if (*call.length <= 0) return rc::kParameterError;
-        while (n < static_cast<std::size_t>(*call.length) && call.data[n] != '\0') ++n;
-    } else {
-        // Under STREOT no length vouches for the buffer: the string ends at its EOT character,
-        // which must come within the longest string the function takes.
-        if (!call.data) return rc::kParameterError;
-        while (n <= static_cast<std::size_t>(most) && call.data[n] != parameters_.eot &&
-               call.data[n] != '\0') {
-            ++n;
-        }
-        if (n > static_cast<std::size_t>(most)) return rc::kParameterError;
-    }
-    if (n == 0) return rc::kParameterError;
-    text = std::string_view(call.data, n);
-    return rc::kOk;
+session::State Bridge::StateOf(const Status& status) const {
+    session::State state;
+    state.online = status.connected;
+    state.keyboard = status.KeyboardUnlocked() ? session::Keyboard::Free
+                     : operatorError_          ? session::Keyboard::OperatorError
+                                               : session::Keyboard::Busy;
+    state.rows = status.rows;
+    state.columns = status.columns;
+    state.cursor = status.CursorOffset();
+    return state;
 }
 
-std::optional<std::string> Bridge::ScreenBytes(const Reply& reply) const {
-    const Status& status = reply.status;
-    if (reply.data.size() != static_cast<std::size_t>(status.rows)) return std::nullopt;
-    std::wstring screen;
-    screen.reserve(static_cast<std::size_t>(status.Size()));
-    const std::size_t columns = static_cast<std::size_t>(status.columns);
-    for (const auto& line : reply.data) {
-        std::wstring row = DecodeUtf8(line);
-        row.resize(columns, L' ');
-        screen += row;
+Done Bridge::DoneOf(const ActionResult& result) {
+    switch (result.outcome) {
+        case ActionOutcome::Ok:
+            return Done::Ok;
+        case ActionOutcome::Error:
+            return Done::Refused;
+        default:
+            return Done::Failed;
     }
-    // One byte per position, whatever the code page: a character it holds only as two bytes,
-    // or not at all, becomes '?'.
-    std::string bytes = codePage_.ToAnsi(screen);
-    if (bytes.size() == screen.size()) return bytes;
+}
+
+std::string Bridge::ToCaller(std::wstring_view screen) const {
+    std::wstring shown(screen);
+    // s3270 shows a null as a blank; so do all of the bridge's copies.
+    std::replace(shown.begin(), shown.end(), L'\0', L' ');
+    std::string bytes = codePage_.ToAnsi(shown);
+    if (bytes.size() == shown.size()) return bytes;
     bytes.clear();
-    for (wchar_t c : screen) {
+    for (wchar_t c : shown) {
         std::string one = codePage_.ToAnsi(std::wstring_view(&c, 1));
         bytes.push_back(one.size() == 1 ? one[0] : '?');
     }
     return bytes;
 }
 
-std::int32_t Bridge::Connect(const char* data, std::int32_t length) {
-    if (length < 1) return rc::kParameterError;
-    settings_ = settingsSource_();
-    deadline_ = ScriptSession::Clock::now() + settings_.timeout;
-    if (data[0] != kSessionId) return rc::kNotConnected;
-    connected_ = false;
-    if (!settings_.valid) return rc::kSystemError;
+bool Bridge::Presses(const hllapi::KeyToken& key) const {
+    return key.key == hllapi::Key::Character || key.key == hllapi::Key::Reset ||
+           StepFor(key).has_value();
+}
+
+std::optional<session::State> Bridge::Look() {
     ActionResult r = Run("Query(ConnectionState)");
-    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
-    // An emulator without a host has no session to offer yet; Connect can be tried again.
-    if (!r.reply.status.connected) return rc::kUnavailable;
-    connected_ = true;
-    return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
+    if (r.outcome != ActionOutcome::Ok) return std::nullopt;
+    return StateOf(r.reply.status);
 }
 
-std::int32_t Bridge::Disconnect() {
-    // The bridge's own state only: s3270 stays connected to its host, which may hand out a new
-    // terminal for every connection and never take one back.
-    connected_ = false;
-    return rc::kOk;
+std::optional<session::View> Bridge::Read(bool withAttributes) {
+    session::View view;
+    if (withAttributes) {
+        // Only ReadBuffer shows where the attributes are.
+        auto reply = Ask("ReadBuffer(Ascii)");
+        if (!reply) return std::nullopt;
+        auto screen = ParseScreenBuffer(reply->data, reply->status.rows, reply->status.columns);
+        if (!screen) return std::nullopt;
+        view.state = StateOf(reply->status);
+        view.text = ToCaller(screen->text);
+        view.attributes = std::move(screen->attribute);
+        return view;
+    }
+    auto reply = Ask("Ascii()");
+    if (!reply || reply->data.size() != static_cast<std::size_t>(reply->status.rows)) {
+        return std::nullopt;
+    }
+    std::wstring screen;
+    const std::size_t columns = static_cast<std::size_t>(reply->status.columns);
+    for (const auto& line : reply->data) {
+        std::wstring row = DecodeUtf8(line);
+        row.resize(columns, L' ');
+        screen += row;
+    }
+    view.state = StateOf(reply->status);
+    view.text = ToCaller(screen);
+    return view;
 }
 
-std::int32_t Bridge::SendKey(const hllapi::Call& call) {
-    // A string longer than one call takes is refused unread.
-    if (!parameters_.endOfText && *call.length > hllapi::kMaxSendKeyLength) {
-        return rc::kParameterError;
-    }
-    std::string_view keys;
-    if (std::int32_t code = ReadText(call, hllapi::kMaxSendKeyLength, keys); code != rc::kOk) {
-        return code;
-    }
-    if (keys.size() > static_cast<std::size_t>(hllapi::kMaxSendKeyLength)) {
-        return rc::kParameterError;
-    }
-    auto steps = ParseKeyString(keys, codePage_);
-    if (!steps) return rc::kInhibited;
+std::optional<std::pair<int, int>> Bridge::Shape() {
+    // s3270 knows its screen with or without a host.
+    ActionResult r = Run("Query(ScreenSizeCurrent)");
+    if (r.outcome != ActionOutcome::Ok) return std::nullopt;
+    return std::make_pair(r.reply.status.rows, r.reply.status.columns);
+}
 
-    ActionResult r = Run("Query(ConnectionState)");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    Status status = r.reply.status;
-    for (const KeyStep& step : *steps) {
-        if (step.reset) {
-            // The first Reset drops any queued keys and may leave the keyboard locked; a
-            // second one unlocks it.
-            for (int tries = 0; tries < 2; ++tries) {
-                r = Run("Reset()");
-                if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
-                status = r.reply.status;
-                if (status.KeyboardUnlocked()) break;
-            }
-            continue;
+std::optional<session::Description> Bridge::Describe() {
+    ActionResult page = Run("Query(CodePage)");
+    if (page.outcome != ActionOutcome::Ok) return std::nullopt;
+    ActionResult terminal = Run("Query(TerminalName)");
+    if (terminal.outcome != ActionOutcome::Ok) return std::nullopt;
+    const std::string name = FirstLine(terminal.reply);
+    session::Description description;
+    description.rows = page.reply.status.rows;
+    description.columns = page.reply.status.columns;
+    // A terminal name ending in -E (IBM-3279-2-E) has the extended attributes.
+    description.extendedAttributes =
+        name.size() > 2 && name.compare(name.size() - 2, 2, "-E") == 0;
+    description.codePage = CodePageNumber(page.reply);
+    return description;
+}
+
+std::optional<session::Updates> Bridge::HostUpdates() {
+    ActionResult r = Run("Query(StatsRx)");
+    if (r.outcome == ActionOutcome::Failed) return std::nullopt;
+    const std::string records = FirstLine(r.reply);
+    if (records != hostRecords_) ++updates_.screen;
+    hostRecords_ = records;
+    return updates_;
+}
+
+Done Bridge::Type(std::string_view bytes) {
+    return DoneOf(Run(StringAction(codePage_.FromAnsi(bytes))));
+}
+
+Done Bridge::Press(const hllapi::KeyToken& key) {
+    std::optional<KeyStep> step = StepFor(key);
+    if (!step) return Done::Refused;
+    return DoneOf(Run(step->action));
+}
+
+Done Bridge::Reset() {
+    // The first Reset drops any queued keys and may leave the keyboard locked; a second one
+    // unlocks it.
+    for (int tries = 0; tries < 2; ++tries) {
+        ActionResult r = Run("Reset()");
+        if (r.outcome == ActionOutcome::Failed) return Done::Failed;
+        if (r.reply.status.KeyboardUnlocked()) break;
+    }
+    return Done::Ok;
+}
+
+Done Bridge::Write(int offset, std::string_view bytes) {
+    // Typing at offset, then the cursor back where it was.
+    const int cursor = Last().cursor;
+    ActionResult r = Run(MoveAction(offset));
+    if (r.outcome != ActionOutcome::Ok) return Done::Failed;
+    r = Run(StringAction(codePage_.FromAnsi(bytes)));
+    if (r.outcome != ActionOutcome::Ok) return DoneOf(r);
+    r = Run(MoveAction(cursor));
+    return r.outcome == ActionOutcome::Ok ? Done::Ok : Done::Failed;
+}
+
+Done Bridge::MoveCursor(int offset) {
+    ActionResult r = Run(MoveAction(offset));
+    if (r.outcome != ActionOutcome::Ok) return Done::Failed;
+    // A move s3270 dropped is one that did not happen.
+    return r.reply.status.CursorOffset() == offset ? Done::Ok : Done::Failed;
+}
+
+std::int64_t Bridge::Now() const {
+    return std::chrono::duration_cast<milliseconds>(
+               ScriptSession::Clock::now().time_since_epoch())
+        .count();
+}
+
+milliseconds Bridge::WaitBudget() const {
+    auto left = std::chrono::duration_cast<milliseconds>(deadline_ - ScriptSession::Clock::now());
+    if (left.count() <= 0) return milliseconds(0);
+    // The answer to the wait, and the action after it, still have to come by the deadline.
+    return left - std::min(milliseconds(250), left / 2);
+}
+
+bool Bridge::Await(session::Until until, std::int64_t most) {
+    if (until == session::Until::Time) {
+        // A pause that outlasts the bridge's timeout ends at the deadline, as every call that
+        // cannot end in time does.
+        const auto end = ScriptSession::Clock::now() + milliseconds(most);
+        if (end <= deadline_) {
+            std::this_thread::sleep_until(end);
+            return true;
         }
-        // Typing while the emulator waits for the host makes s3270 spin; keys wait for Reset.
-        if (!status.KeyboardUnlocked()) return rc::kInhibited;
-        r = Run(step.IsTyping() ? StringAction(step.text) : step.action);
-        if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
-        status = r.reply.status;
-        if (!status.connected) return rc::kSystemError;
-        if (r.outcome == ActionOutcome::Error) return rc::kInhibited;
+        std::this_thread::sleep_until(deadline_);
+        return false;
     }
-    return rc::kOk;
-}
-
-bool Bridge::WriteScreen(const hllapi::Call& call, const std::string& screen) const {
-    // The caller's buffer holds the largest standard presentation space at most: a bigger screen
-    // would run past it, so none of it is written.
-    std::int32_t length = call.length ? *call.length : 0;
-    std::int32_t most =
-        hllapi::MostBytesWritten(call.info, length, static_cast<std::int32_t>(screen.size()));
-    if (screen.size() > static_cast<std::size_t>(most)) return false;
-    std::memcpy(call.data, screen.data(), screen.size());
-    return true;
-}
-
-std::int32_t Bridge::CopyPresentationSpace(const hllapi::Call& call) {
-    if (parameters_.attributes) {
-        // Attribute bytes as they are: only ReadBuffer shows where they are.
-        auto read = ReadScreen();
-        if (!read) return rc::kSystemError;
-        const auto& [screen, status] = *read;
-        if (!WriteScreen(call, ShownBytes(screen, 0, screen.Size()))) return rc::kSystemError;
-        return status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
-    }
-    ActionResult r = Run("Ascii()");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    auto bytes = ScreenBytes(r.reply);
-    if (!bytes || !WriteScreen(call, *bytes)) return rc::kSystemError;
-    return r.reply.status.KeyboardUnlocked() ? rc::kOk : rc::kInhibited;
-}
-
-std::int32_t Bridge::SearchPresentationSpace(const hllapi::Call& call) {
-    std::string_view needle;
-    if (std::int32_t code = ReadText(call, hllapi::kLargestPresentationSpace, needle);
-        code != rc::kOk) {
-        return code;
-    }
-    ActionResult r = Run("Ascii()");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    // The caller's bytes are in the code page already, as is the screen after ScreenBytes.
-    auto screen = ScreenBytes(r.reply);
-    if (!screen) return rc::kSystemError;
-    // Under SRCHALL the whole screen is searched and the position is not used.
-    std::size_t from = 0;
-    if (parameters_.searchFrom) {
-        if (call.position < 1 || call.position > r.reply.status.Size()) {
-            return rc::kInvalidPosition;
-        }
-        from = static_cast<std::size_t>(call.position - 1);
-    }
-    std::size_t found =
-        parameters_.searchBackward ? screen->rfind(needle) : screen->find(needle, from);
-    if (found != std::string::npos && found < from) found = std::string::npos;
-    // The emulator writes the found position into the length argument.
-    *call.length = found == std::string::npos ? 0 : static_cast<std::int32_t>(found) + 1;
-    return found == std::string::npos ? rc::kNotFound : rc::kOk;
-}
-
-std::int32_t Bridge::QueryCursor(std::int32_t* length) {
-    ActionResult r = Run("Query(Cursor)");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    *length = r.reply.status.CursorOffset() + 1;
-    return rc::kOk;
-}
-
-std::int32_t Bridge::CopyString(const hllapi::Call& call) {
-    std::string_view bytes;
-    if (std::int32_t code = ReadText(call, hllapi::kLargestPresentationSpace, bytes);
-        code != rc::kOk) {
-        return code;
-    }
-    std::wstring text = FromCaller(bytes);
-    if (!Typeable(text)) return rc::kParameterError;
-    auto read = ReadScreen();
-    if (!read) return rc::kSystemError;
-    const auto& [screen, status] = *read;
-    const int size = status.Size();
-    if (call.position < 1 || call.position > size) return rc::kInvalidPosition;
-    if (!status.KeyboardUnlocked()) return rc::kInhibited;
-    const int start = call.position - 1;
-    if (screen.Refuses(start)) return rc::kInhibited;
-    // The field runs to the next attribute, wrapping at the end of the screen as the buffer does;
-    // an unformatted screen is one field to its end.
-    int room = size - start;
-    if (screen.formatted) {
-        const int attribute = screen.FieldAttribute(start);
-        room = screen.FieldLength(attribute) - (start - screen.FieldStart(attribute) + size) % size;
-    }
-    std::int32_t code = rc::kOk;
-    if (text.size() > static_cast<std::size_t>(room)) {
-        // Typing on past the field would lock the keyboard; the part that fits is written.
-        text.resize(static_cast<std::size_t>(room));
-        code = rc::kTruncated;
-    }
-    std::int32_t typed = TypeAt(start, text, status.CursorOffset());
-    return typed == rc::kOk ? code : typed;
-}
-
-bool Bridge::Typeable(std::wstring_view text) {
-    // s3270's String() would take a control character for a key.
-    for (wchar_t c : text) {
-        if (c < 0x20 || c == 0x7F) return false;
-    }
-    return true;
-}
-
-std::int32_t Bridge::TypeAt(int offset, std::wstring_view text, int cursor) {
-    ActionResult r = Run("MoveCursor(" + std::to_string(offset) + ")");
-    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
-    r = Run(StringAction(text));
-    if (r.outcome == ActionOutcome::Failed) return rc::kSystemError;
-    if (r.outcome == ActionOutcome::Error) return rc::kInhibited;
-    // Copying a string leaves the cursor where it was.
-    r = Run("MoveCursor(" + std::to_string(cursor) + ")");
-    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
-    return rc::kOk;
-}
-
-std::int32_t Bridge::SetCursor(std::int32_t position) {
-    ActionResult r = Run("Query(Cursor)");
-    if (r.outcome != ActionOutcome::Ok || !r.reply.status.connected) return rc::kSystemError;
-    const Status status = r.reply.status;
-    // s3270 clamps a position off the screen without a word, so the range is checked here.
-    if (position < 1 || position > status.Size()) return rc::kInvalidPosition;
-    // A move while locked is dropped or queued behind the host's answer.
-    if (!status.KeyboardUnlocked()) return rc::kBusy;
-    r = Run("MoveCursor(" + std::to_string(position - 1) + ")");
-    if (r.outcome != ActionOutcome::Ok) return rc::kSystemError;
-    if (r.reply.status.CursorOffset() != position - 1) return rc::kSystemError;
-    return rc::kOk;
+    milliseconds limit = WaitBudget();
+    if (until == session::Until::Output && limit.count() == 0) return false;
+    if (most >= 0) limit = std::min(limit, milliseconds(most));
+    ActionResult r = Run(WaitAction(limit, until == session::Until::Unlock ? "Unlock" : "Output"));
+    return r.outcome != ActionOutcome::Failed;
 }
 
 }  // namespace s3270

@@ -21,7 +21,6 @@ std::int32_t Session::Answer(const hllapi::Call& call) {
 }
 
 const session::Traits& Session::Library() const {
-    static constexpr session::Traits kTraits{kLongName, true, true, true};
     return kTraits;
 }
 

@@ -37,6 +37,10 @@ constexpr int kMessageRow = 23;
 // The sessions' long name, as Query Sessions and Query Session Status give it.
 inline constexpr std::string_view kLongName = "SIMHOST ";
 
+// The screen holds nulls, so zero bytes are text and any byte can be written; the cursor moves
+// while an operator error locks the keyboard.
+inline constexpr session::Traits kTraits{kLongName, true, true, true};
+
 using Parameters = session::Parameters;
 
 class Session final : public hllapi::Library, public session::Terminals {

@@ -1,7 +1,8 @@
-// One table of WinHLLAPI calls and the results every emulator library of the project gives,
-// run against the simulated session and against the s3270 bridge over a fake s3270 that shows
-// the same welcome screen. Where the two emulators really differ, the row says so and gives the
-// bridge's result; any other difference fails.
+// One table of WinHLLAPI calls and the results every emulator library of the project gives: the
+// one session engine over the simulated terminal, and over the s3270 bridge's terminal with a
+// fake s3270 that shows the same welcome screen. Where a row's results differ, the row names the
+// fact of the terminals that makes them differ, and a test checks that the two really differ in
+// it; any other difference fails.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -14,6 +15,8 @@
 
 #include "emulators/s3270/Bridge.h"
 #include "emulators/sim/Session.h"
+#include "emulators/sim/Terminal.h"
+#include "session/Engine.h"
 #include "hllapi/Functions.h"
 #include "tests/native/s3270/FakeS3270.h"
 #include "tests/native/s3270/FakeTransport.h"
@@ -27,6 +30,23 @@ namespace fn = hllapi::fn;
 namespace rc = hllapi::rc;
 
 namespace {
+
+// What no engine can make up for: a fact that one terminal or library has and the other lacks.
+enum class Because { Nulls, ZeroBytes, ControlBytes, Keys, Name };
+struct Difference {
+    Because because;
+    const char* why;
+};
+constexpr Difference kNulls{Because::Nulls, "s3270 shows nulls as blanks"};
+constexpr Difference kZeroBytes{Because::ZeroBytes,
+                                "a zero byte ends the bridge's text; the session reads it as a byte"};
+constexpr Difference kControlBytes{
+    Because::ControlBytes,
+    "s3270's String() would take a control character for a key; the session writes the byte"};
+constexpr Difference kKeys{Because::Keys, "s3270 has a Delete key; the simulated session has none"};
+constexpr Difference kName{Because::Name, "each library names its sessions"};
+constexpr Difference kNameAndAttributes{
+    Because::Name, "each library names its sessions; s3270 is a 3279 with extended attributes"};
 
 // The four arguments of one call, and what may come back.
 struct Expect {
@@ -45,8 +65,8 @@ struct Row {
     std::optional<std::int32_t> length;  // nothing: a null length pointer
     std::int32_t position;
     Expect expect;
-    // Where the bridge answers otherwise, a real difference of the two emulators: why, and what.
-    const char* differs = nullptr;
+    // Where the bridge answers otherwise: the fact that makes it, and what it gives.
+    const Difference* differs = nullptr;
     std::optional<Expect> bridge = std::nullopt;
     bool nullFunction = false;
     bool nullPosition = false;
@@ -112,10 +132,10 @@ const Row kContract[] = {
      {rc::kInhibited}},
     {"send key, typing onto a field attribute", true, fn::kSendKey, "@Lx", 3, 0, {rc::kInhibited}},
     {"send key, delete", true, fn::kSendKey, "@D", 2, 0, {rc::kInhibited},
-     "s3270 has a Delete key; the simulated session has none", Expect{rc::kOk}},
+     &kKeys, Expect{rc::kOk}},
     {"send key, a zero byte inside the length", true, fn::kSendKey, Z("ab\0cd", 5), 5, 0,
      {rc::kInhibited},
-     "the bridge ends the text at a zero byte and types ab; the session reads it as a byte",
+     &kZeroBytes,
      Expect{rc::kOk}},
 
     // Copy Presentation Space.
@@ -129,7 +149,7 @@ const Row kContract[] = {
      std::nullopt, 0, {rc::kOk, {}, {{1, " SIMHOST "}}}},
     {"copy ps, empty input positions", true, fn::kCopyPresentationSpace, kCopyBuffer, 0, 0,
      {rc::kOk, {}, {{kUserid - 1, Z(" \0\0\0\0\0\0\0\0 ", 10)}}},
-     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{kUserid - 1, Bytes(10, ' ')}}}},
+     &kNulls, Expect{rc::kOk, {}, {{kUserid - 1, Bytes(10, ' ')}}}},
 
     // Search Presentation Space: the position is not used.
     {"search, not connected", false, fn::kSearchPresentationSpace, "Welcome", 7, 1,
@@ -156,7 +176,7 @@ const Row kContract[] = {
      {rc::kParameterError}},
     {"search, nulls", true, fn::kSearchPresentationSpace, Bytes(8, '\0'), 8, 1,
      {rc::kOk, kUserid},
-     "s3270 shows no nulls, and the bridge's text ends at a zero byte",
+     &kNulls,
      Expect{rc::kParameterError}},
 
     // Query Cursor Location.
@@ -199,7 +219,7 @@ const Row kContract[] = {
      kCommand, {rc::kParameterError}},
     {"copy string, a control byte", true, fn::kCopyStringToPresentationSpace, "a\tb", 3, kCommand,
      {rc::kOk},
-     "s3270's String() would take a control character for a key; the session writes the byte",
+     &kControlBytes,
      Expect{rc::kParameterError}},
 
     // Set Cursor Position.
@@ -225,7 +245,7 @@ const Row kContract[] = {
      Bytes(3, '#'), 3, 1, {rc::kOk, {}, {{1, " SI"}}}},
     {"copy ps to string, last position", true, fn::kCopyPresentationSpaceToString,
      Bytes(1, '#'), 1, kLast, {rc::kOk, {}, {{1, Z("\0", 1)}}},
-     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{1, " "}}}},
+     &kNulls, Expect{rc::kOk, {}, {{1, " "}}}},
     {"copy ps to string, the whole screen", true, fn::kCopyPresentationSpaceToString,
      Bytes(1920, '#'), 1920, 1, {rc::kOk, {}, {{kWelcomeAt, "Welcome"}}}},
     {"copy ps to string, past the last position", true, fn::kCopyPresentationSpaceToString,
@@ -244,13 +264,15 @@ const Row kContract[] = {
      "SRCHALL,STRLEN", 14, 0, {rc::kOk}},
     {"set session parameters, one unknown", true, fn::kSetSessionParameters,
      "SRCHALL BOGUS NOATTRB", 21, 0, {rc::kParameterError, 2}},
+    {"set session parameters, a blank is no EOT character", true, fn::kSetSessionParameters,
+     "STREOT,EOT= ", 12, 0, {rc::kParameterError, 1}},
     {"set session parameters, length 0", true, fn::kSetSessionParameters, "SRCHALL", 0, 0,
      {rc::kParameterError, 0}},
     {"set session parameters, null length", true, fn::kSetSessionParameters, "SRCHALL",
      std::nullopt, 0, {rc::kParameterError}},
     {"set session parameters, a zero byte after the option", true, fn::kSetSessionParameters,
      Z("ATTRB\0", 6), 6, 0, {rc::kParameterError, 0},
-     "the bridge ends the text at a zero byte and sets ATTRB; the session reads it as a byte",
+     &kZeroBytes,
      Expect{rc::kOk}},
 
     // Query Sessions.
@@ -258,7 +280,7 @@ const Row kContract[] = {
      {rc::kOk, 1, {{1, "A"}, {10, "H"}, {11, Z("\x80\x07", 2)}, {13, Bytes(12, '#')}}}},
     {"query sessions, the long name", true, fn::kQuerySessions, Bytes(12, '#'), 12, 0,
      {rc::kOk, 1, {{2, "SIMHOST "}}},
-     "each emulator names its session", Expect{rc::kOk, 1, {{2, "S3270   "}}}},
+     &kName, Expect{rc::kOk, 1, {{2, "S3270   "}}}},
     {"query sessions, no room for one", true, fn::kQuerySessions, Bytes(11, '#'), 11, 0,
      {rc::kParameterError, 1, {{1, Bytes(11, '#')}}}},
 
@@ -305,7 +327,7 @@ const Row kContract[] = {
      {rc::kOk, {}, {{1, "A"}, {10, "D"}, {12, Z("\x18\0\x50\0", 4)}, {19, "##"}}}},
     {"query session status, long name and characteristics", true, fn::kQuerySessionStatus,
      "A" + Bytes(17, '#'), 18, 0, {rc::kOk, {}, {{2, Z("SIMHOST D\0", 10)}}},
-     "each emulator names its session; s3270 is a 3279 with extended attributes",
+     &kNameAndAttributes,
      Expect{rc::kOk, {}, {{2, "S3270   D\x80"}}}},
     {"query session status, the connected session", true, fn::kQuerySessionStatus,
      " " + Bytes(17, '#'), 18, 0, {rc::kOk, {}, {{1, "A"}, {12, Z("\x18\0\x50\0", 4)}}}},
@@ -394,19 +416,24 @@ const Row kContract[] = {
      {rc::kInvalidPosition}},
     {"copy string to field, a control byte", true, fn::kCopyStringToField, "a\tb", 3, kUserid,
      {rc::kOk},
-     "s3270's String() would take a control character for a key; the session writes the byte",
+     &kControlBytes,
      Expect{rc::kParameterError}},
     {"copy string to field, length 0", true, fn::kCopyStringToField, "abc", 0, kUserid,
      {rc::kParameterError}},
     {"copy field to string, not connected", false, fn::kCopyFieldToString, Bytes(8, '#'), 8,
      kUserid, {rc::kNotConnected}},
+    // A buffer larger than the field: the field, the length says how much, and 6 says that field
+    // and buffer differ.
     {"copy field to string, the title field", true, fn::kCopyFieldToString, Bytes(660, '#'), 660,
-     kWelcomeAt, {rc::kOk, {}, {{1, "SIMHOST"}, {kWelcomeAt - 1, "Welcome"}, {654, "######"}}}},
+     kWelcomeAt,
+     {rc::kTruncated, 653, {{1, "SIMHOST"}, {kWelcomeAt - 1, "Welcome"}, {654, "######"}}}},
     {"copy field to string, longer than the buffer", true, fn::kCopyFieldToString, Bytes(9, '#'),
-     5, 1, {rc::kTruncated, {}, {{1, "SIMHO####"}}}},
+     5, 1, {rc::kTruncated, 5, {{1, "SIMHO####"}}}},
     {"copy field to string, an empty input field", true, fn::kCopyFieldToString, Bytes(9, '#'),
-     9, kUserid, {rc::kOk, {}, {{1, Z("\0\0\0\0\0\0\0\0#", 9)}}},
-     "s3270 shows nulls as blanks", Expect{rc::kOk, {}, {{1, Bytes(8, ' ') + "#"}}}},
+     8, kUserid, {rc::kOk, 8, {{1, Z("\0\0\0\0\0\0\0\0#", 9)}}},
+     &kNulls, Expect{rc::kOk, 8, {{1, Bytes(8, ' ') + "#"}}}},
+    {"copy field to string, a buffer larger than the field", true, fn::kCopyFieldToString,
+     Bytes(12, '#'), 12, kUserid + 3, {rc::kTruncated, 8, {{9, "####"}}}},
     {"copy field to string, position 0", true, fn::kCopyFieldToString, Bytes(9, '#'), 9, 0,
      {rc::kInvalidPosition}},
     {"copy field to string, position 1921", true, fn::kCopyFieldToString, Bytes(9, '#'), 9,
@@ -454,17 +481,31 @@ class Subject {
     virtual bool IsBridge() const = 0;
 };
 
-class SimSubject final : public Subject {
+// The engine over one simulated terminal, session A, as the simulated session library has it.
+class SimSubject final : public Subject, public hllapi::Library, public session::Terminals {
   public:
     std::int32_t Call(std::int32_t* function, char* data, std::int32_t* length,
                       std::int32_t* position) override {
-        return session_.Call(function, data, length, position);
+        return hllapi::Dispatch(*this, function, data, length, position);
     }
-    bool Connected() const override { return session_.Connected(); }
+    bool Connected() const override { return engine_.Connected(); }
     bool IsBridge() const override { return false; }
+    bool Answers(std::int32_t function) const override {
+        return session::Engine::Answers(function);
+    }
+    std::int32_t Answer(const hllapi::Call& call) override {
+        terminal_.CatchUp();
+        return engine_.Answer(call, *this);
+    }
+    const session::Traits& Library() const override { return sim::kTraits; }
+    std::string_view Names() const override { return "A"; }
+    session::Terminal* Find(char name) override { return name == 'A' ? &terminal_ : nullptr; }
 
   private:
-    sim::Session session_;
+    // A host that is slow to answer stays busy: no time passes for it.
+    static std::int64_t Frozen() { return 0; }
+    sim::Terminal terminal_{'A', sim::kRows, sim::kColumns, Frozen};
+    session::Engine engine_;
 };
 
 // The fake s3270 showing the simulated session's welcome screen: its characters, its field
@@ -500,6 +541,7 @@ class BridgeSubject final : public Subject {
     }
     bool Connected() const override { return bridge_.Connected(); }
     bool IsBridge() const override { return true; }
+    s3270::Bridge& Bridge() { return bridge_; }
 
   private:
     testing_support::FakeS3270 model_;
@@ -550,7 +592,7 @@ TEST_P(Contract, EveryRowHolds) {
                           row.length ? &length : nullptr, row.nullPosition ? nullptr : &position);
 
         std::string where = std::string(row.what) + (marked ? " (marked: " : "") +
-                            (marked ? row.differs : "") + (marked ? ")" : "");
+                            (marked ? row.differs->why : "") + (marked ? ")" : "");
         EXPECT_EQ(returned, expect.rc) << where;
         if (!row.nullPosition) {
             EXPECT_EQ(position, expect.rc) << where;
@@ -582,12 +624,102 @@ TEST_P(Contract, EveryRowHolds) {
 INSTANTIATE_TEST_SUITE_P(Libraries, Contract, ::testing::Values("SimulatedSession", "S3270Bridge"),
                          [](const auto& library) { return library.param; });
 
-TEST(ContractTable, AMarkedRowIsARealDifferenceAndSaysWhy) {
+// Whether the two libraries really differ in the fact a row names.
+bool TheyDiffer(const Row& row) {
+    const session::Traits& sim = sim::kTraits;
+    const session::Traits& bridge = s3270::kTraits;
+    switch (row.differs->because) {
+        case Because::Nulls:
+        case Because::ZeroBytes:
+            return sim.zeroBytesAreText != bridge.zeroBytesAreText;
+        case Because::ControlBytes:
+            return sim.writesControlBytes != bridge.writesControlBytes;
+        case Because::Name:
+            return sim.longName != bridge.longName;
+        case Because::Keys: {
+            // A key of the row's string that one terminal presses and the other does not.
+            sim::Terminal terminal('A', sim::kRows, sim::kColumns, sim::SteadyMilliseconds);
+            BridgeSubject subject;
+            for (const hllapi::KeyToken& key : hllapi::TokenizeKeys(*row.data).tokens) {
+                if (terminal.Presses(key) != subject.Bridge().Presses(key)) return true;
+            }
+            return false;
+        }
+    }
+    return false;
+}
+
+TEST(ContractTable, AMarkedRowIsARealDifferenceOfTheTerminals) {
     for (const Row& row : kContract) {
         EXPECT_EQ(row.bridge.has_value(), row.differs != nullptr) << row.what;
         if (row.bridge) {
             EXPECT_NE(*row.bridge, row.expect) << row.what << ": marked, yet the same";
+            EXPECT_TRUE(TheyDiffer(row)) << row.what << ": the terminals do not differ in that";
         }
+    }
+}
+
+// Calls in a state the calls before them make: a host that has not answered an AID key yet
+// (SLOW on the command line for the simulated host, which answers no later here; the fake s3270's
+// host answers nothing unless told), or an operator error (typing onto a field attribute).
+struct Step {
+    std::int32_t function;
+    std::string data;
+    std::int32_t position;
+    std::int32_t rc = rc::kOk;  // what the step itself gives
+};
+const std::vector<Step> kBusy = {{fn::kCopyStringToField, "SLOW", kCommand}, {fn::kSendKey, "@E", 0}};
+const std::vector<Step> kOperatorError = {{fn::kSendKey, "@Lx", 0, rc::kInhibited}};
+
+struct StateRow {
+    const char* what;
+    std::vector<Step> before;  // after Connect A
+    bool disconnectAfter;      // then Disconnect
+    Step call;
+    std::int32_t rc;
+};
+
+const StateRow kStates[] = {
+    {"connect while the host is busy", kBusy, true, {fn::kConnect, "A", 0}, rc::kBusy},
+    {"connect while an operator error locks the keyboard", kOperatorError, true,
+     {fn::kConnect, "A", 0}, rc::kInhibited},
+    {"set cursor while the host is busy", kBusy, false, {fn::kSetCursor, "", 100}, rc::kBusy},
+    {"send key while the host is busy", kBusy, false, {fn::kSendKey, "abc", 0}, rc::kBusy},
+    {"send key after an operator error", kOperatorError, false, {fn::kSendKey, "abc", 0},
+     rc::kInhibited},
+    {"reset clears an operator error", kOperatorError, false, {fn::kSendKey, "@R@Tabc", 0},
+     rc::kOk},
+    {"copy ps while the host is busy", kBusy, false, {fn::kCopyPresentationSpace, Bytes(4000, '#'), 0},
+     rc::kBusy},
+    {"copy ps after an operator error", kOperatorError, false,
+     {fn::kCopyPresentationSpace, Bytes(4000, '#'), 0}, rc::kInhibited},
+    {"copy oia while the host is busy", kBusy, false, {fn::kCopyOia, Bytes(103, '#'), 0}, rc::kBusy},
+    {"copy string while the host is busy", kBusy, false,
+     {fn::kCopyStringToPresentationSpace, "x", kUserid}, rc::kInhibited},
+    {"wait, nwait, while the host is busy", kBusy, false, {fn::kWait, "", 0}, rc::kBusy},
+    {"wait after an operator error", kOperatorError, false, {fn::kWait, "", 0}, rc::kInhibited},
+};
+
+TEST_P(Contract, EveryStateRowHolds) {
+    for (const StateRow& row : kStates) {
+        std::unique_ptr<Subject> subject = Make(GetParam());
+        auto call = [&](const Step& step) {
+            std::int32_t function = step.function;
+            std::vector<char> data(step.data.begin(), step.data.end());
+            std::int32_t length = static_cast<std::int32_t>(data.size());
+            std::int32_t position = step.position;
+            subject->Call(&function, data.empty() ? nullptr : data.data(), &length, &position);
+            return position;
+        };
+        ASSERT_EQ(call({fn::kConnect, "A", 0}), rc::kOk) << row.what;
+        // A Wait that would wait comes back at once.
+        ASSERT_EQ(call({fn::kSetSessionParameters, "NWAIT", 0}), rc::kOk) << row.what;
+        for (const Step& step : row.before) ASSERT_EQ(call(step), step.rc) << row.what;
+        if (row.disconnectAfter) {
+            ASSERT_EQ(call({fn::kDisconnect, "A", 0}), rc::kOk) << row.what;
+        }
+        EXPECT_EQ(call(row.call), row.rc) << row.what;
+        EXPECT_TRUE(subject->Connected()) << row.what;
     }
 }
 

@@ -95,7 +95,7 @@ TEST_F(S3270BridgeFunctions, CopyPsToStringCopiesFromThePositionAsCopyPsShowsIt)
     }
     model.keyboard = 'L';
     Outcome locked = Call(fn::kCopyPresentationSpaceToString, std::string(8, '#'), 8, kTitle);
-    EXPECT_EQ(locked.code, rc::kInhibited);
+    EXPECT_EQ(locked.code, rc::kBusy);
     EXPECT_EQ(locked.data, "Welcome ") << "copied while locked as well";
 }
 
@@ -358,9 +358,9 @@ TEST_F(S3270BridgeFunctions, StandardModelsSizeAndEdges) {
 }
 
 TEST_F(S3270BridgeFunctions, SetSessionParametersSetsTheValidOnes) {
-    using Wait = SessionParameters::Wait;
+    using Wait = session::Parameters::Wait;
     auto with = [](auto change) {
-        SessionParameters p;
+        session::Parameters p;
         change(p);
         return p;
     };
@@ -370,7 +370,7 @@ TEST_F(S3270BridgeFunctions, SetSessionParametersSetsTheValidOnes) {
         std::int32_t length;
         std::int32_t code;
         std::int32_t lengthAfter;
-        SessionParameters parameters;
+        session::Parameters parameters;
     } cases[] = {
         {"end of text with its character", "STREOT,EOT=#", 12, rc::kOk, 12, with([](auto& p) {
              p.endOfText = true;
@@ -388,7 +388,7 @@ TEST_F(S3270BridgeFunctions, SetSessionParametersSetsTheValidOnes) {
         {"NOWAIT", "NOWAIT", 6, rc::kOk, 6, with([](auto& p) { p.wait = Wait::None; })},
         {"NWAIT, later ones win", "NWAIT TWAIT NWAIT", 17, rc::kOk, 17,
          with([](auto& p) { p.wait = Wait::None; })},
-        {"a blank EOT character", "EOT= ", 5, rc::kOk, 5, with([](auto& p) { p.eot = ' '; })},
+        {"a blank is no EOT character", "EOT= ", 5, rc::kParameterError, 0, with([](auto&) {})},
         {"defaults by name", "STRLEN SRCHALL SRCHFRWD NOATTRB TWAIT FPAUSE", 44, rc::kOk, 44, {}},
         {"an EOT of two characters", "EOT=##", 6, rc::kParameterError, 0, {}},
         {"EOT without a character", "STRLEN,EOT=", 11, rc::kParameterError, 1, {}},
@@ -637,7 +637,7 @@ TEST_F(S3270BridgeFunctions, CopyOiaShowsWhatTheStatusLineSays) {
         char systemWait;        // group 8, byte 4
     } cases[] = {
         {"free", "", rc::kOk, "        ", "024/022", 0, 0},
-        {"waiting for the host", "@E", rc::kInhibited, "X SYSTEM", "024/022", 0, 0x20},
+        {"waiting for the host", "@E", rc::kBusy, "X SYSTEM", "024/022", 0, 0x20},
         // Home goes to the input field, Up to the protected text above it.
         {"an operator error", "@0@Ux", rc::kInhibited, "X PROT  ", "023/020", 0x08, 0},
     };

@@ -30,7 +30,7 @@ TEST_F(S3270Bridge, ConnectOutcomes) {
         {"another session", "B", true, 'U', false, true, rc::kNotConnected, false},
         {"lower case", "a", true, 'U', false, true, rc::kNotConnected, false},
         {"s3270 without a host", "A", false, 'U', false, true, rc::kUnavailable, false},
-        {"keyboard locked", "A", true, 'L', false, true, rc::kInhibited, true},
+        {"waiting for the host", "A", true, 'L', false, true, rc::kBusy, true},
         {"no s3270 at the address", "A", true, 'U', true, true, rc::kSystemError, false},
         {"a setting that does not parse", "A", true, 'U', false, false, rc::kSystemError, false},
     };
@@ -89,7 +89,7 @@ TEST_F(S3270Bridge, CopyScreenWritesOneBytePerPositionAndNothingBeyond) {
 
     model.keyboard = 'L';
     Outcome locked = CopyScreen();
-    EXPECT_EQ(locked.code, rc::kInhibited);
+    EXPECT_EQ(locked.code, rc::kBusy) << "a keyboard locked by no operator error waits for the host";
     EXPECT_EQ(locked.data, o.data) << "the screen is copied while locked as well";
 }
 
@@ -263,7 +263,8 @@ TEST_F(S3270Bridge, SetCursorChecksTheRangeItselfAndNeverMovesWhileLocked) {
         EXPECT_EQ(Call(40, "", 0, c.position).code, c.code) << c.position;
         EXPECT_EQ(model.cursor, c.cursor) << c.position;
         if (c.code != rc::kOk) {
-            EXPECT_EQ(model.actions, std::vector<std::string>{"Query(Cursor)"}) << c.position;
+            EXPECT_EQ(model.actions, std::vector<std::string>{"Query(ConnectionState)"})
+                << c.position;
         }
     }
 }
@@ -342,9 +343,10 @@ TEST_F(S3270Bridge, SendKeyNeverTypesWhileLocked) {
         std::int32_t code;
         char keyboardAfter;
     } cases[] = {
-        {"keys after an AID key", "@Eabc", 'U', rc::kInhibited, 'L'},
-        {"a locked keyboard", "abc", 'L', rc::kInhibited, 'L'},
-        {"a move while locked", "@Z", 'L', rc::kInhibited, 'L'},
+        // A keyboard locked by no operator error waits for the host: busy.
+        {"keys after an AID key", "@Eabc", 'U', rc::kBusy, 'L'},
+        {"a locked keyboard", "abc", 'L', rc::kBusy, 'L'},
+        {"a move while locked", "@Z", 'L', rc::kBusy, 'L'},
         {"Reset unlocks", "@R", 'L', rc::kOk, 'U'},
         {"Reset, then typing", "@Rabc", 'L', rc::kOk, 'U'},
         {"typing into protected text", "@0@Uxyz", 'U', rc::kInhibited, 'L'},
