@@ -1,5 +1,6 @@
-// The function table. A new function is one row here, one handler in each emulator library and
-// one row of the contract table that runs against them.
+// The function table. A new function is one row here, one handler in the session engine
+// (session/Engine.cpp), a terminal method where it needs a fact no terminal gives yet, a row of the
+// contract table and a conformance check; the README's table of named forms is made from here.
 #include "hllapi/Functions.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ constexpr std::array kFunctions{
                  .length = Use::In,
                  .needsConnection = false,
                  .fixedData = "A",
-                 .scriptOperand = ScriptOperand::SessionName},
+                 .scriptOperand = ScriptOperand::SessionName,
+                 .scriptNote = "(a letter or a string)"},
     FunctionInfo{.number = fn::kDisconnect,
                  .name = "Disconnect Presentation Space",
                  .scriptName = "disconnect",
@@ -76,7 +78,8 @@ constexpr std::array kFunctions{
                  .data = Use::In,
                  .length = Use::InOut,
                  .needsConnection = false,
-                 .scriptOperand = ScriptOperand::Text},
+                 .scriptOperand = ScriptOperand::Text,
+                 .scriptNote = "(options such as `\"STREOT,EOT=!\"`)"},
     // 12 bytes a session; the length comes back as the number of sessions.
     FunctionInfo{.number = fn::kQuerySessions,
                  .name = "Query Sessions",
@@ -87,7 +90,8 @@ constexpr std::array kFunctions{
                  .writes = BufferWrite::UpToLength,
                  .bufferBytes = kSessionRecordBytes * kMostSessions,
                  .lengthWord = true,
-                 .scriptLength = kSessionRecordBytes * kMostSessions},
+                 .scriptLength = kSessionRecordBytes * kMostSessions,
+                 .scriptNote = "(12 bytes a session)"},
     FunctionInfo{.number = fn::kCopyOia,
                  .name = "Copy OIA",
                  .scriptName = "copyoia",
@@ -121,7 +125,8 @@ constexpr std::array kFunctions{
                  .scriptName = "pausecall",
                  .length = Use::In,
                  .needsConnection = false,
-                 .scriptOperand = ScriptOperand::Length},
+                 .scriptOperand = ScriptOperand::Length,
+                 .scriptNote = "(N half seconds)"},
     FunctionInfo{.number = fn::kQuerySystem,
                  .name = "Query System",
                  .scriptName = "querysystem",
@@ -159,7 +164,8 @@ constexpr std::array kFunctions{
                  .fixedData = "AB",
                  .scriptOperand = ScriptOperand::Mode,
                  .dataPrefix = "A",
-                 .modes = "POB"},
+                 .modes = "POB",
+                 .scriptNote = "(presentation space, OIA or both)"},
     FunctionInfo{.number = fn::kQueryHostUpdate,
                  .name = "Query Host Update",
                  .scriptName = "queryupdate",
@@ -196,7 +202,8 @@ constexpr std::array kFunctions{
                  .dataBytes = 2,
                  .scriptOperand = ScriptOperand::Text,
                  .positionWord = "at",
-                 .positionRequired = true},
+                 .positionRequired = true,
+                 .scriptNote = "(`\"T \"`, `\"N \"`, `\"P \"`, `\"NU\"`, `\"NP\"`, `\"PU\"`, `\"PP\"`)"},
     FunctionInfo{.number = fn::kFindFieldLength,
                  .name = "Find Field Length",
                  .scriptName = "fieldlength",
