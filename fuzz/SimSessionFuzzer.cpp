@@ -79,7 +79,7 @@ bool KnownCode(std::int32_t function, std::int32_t rc) {
     using namespace hllapi::rc;
     // Convert Position or RowCol answers in the code: a column or a position, 0 for a bad one.
     if (function == hllapi::fn::kConvertPositionOrRowCol) {
-        return (rc >= 0 && rc <= sim::kScreenSize) || rc == kInvalidSessionId ||
+        return (rc >= 0 && rc <= hllapi::kLargestPresentationSpace) || rc == kInvalidSessionId ||
                rc == kInvalidConversion || rc == kParameterError;
     }
     return rc == kOk || rc == kNotConnected || rc == kParameterError || rc == kBusy ||
@@ -96,10 +96,10 @@ std::size_t LeastBuffer(const sim::Session& session, std::int32_t function, std:
     std::size_t least = static_cast<std::size_t>(info->dataBytes);
     if (info->writes == hllapi::BufferWrite::Fixed) {
         least = std::max(least, static_cast<std::size_t>(
-                                    hllapi::MostBytesWritten(*info, length, sim::kScreenSize)));
+                                    hllapi::MostBytesWritten(*info, length, session.Watched().Size())));
     }
     if (session.SessionParameters().endOfText && info->data == hllapi::Use::In) {
-        least = std::max(least, static_cast<std::size_t>(sim::kScreenSize) + 1);
+        least = std::max(least, static_cast<std::size_t>(session.Watched().Size()) + 1);
     }
     return least;
 }
@@ -127,10 +127,12 @@ void DriveSession(FuzzedDataProvider& in) {
         bool nullLength = in.ConsumeIntegralInRange<int>(0, 31) == 0;
         bool nullData = in.ConsumeIntegralInRange<int>(0, 31) == 0;
         std::size_t size = 0;
-        // Copy PS writes a whole screen: its buffer is exactly that, so a byte more is a report.
+        // Copy PS writes a whole screen of the session connected (any of the four models): its
+        // buffer is exactly that, so a byte more is a report.
+        const int screenSize = session.Watched().Size();
         std::unique_ptr<char[]> data =
             function == hllapi::fn::kCopyPresentationSpace
-                ? ExactBuffer(in, sim::kScreenSize, &size)
+                ? ExactBuffer(in, screenSize, &size)
                 : ExactBuffer(in, length, &size, LeastBuffer(session, function, length));
         const std::int32_t positionIn = position;
         int cursorBefore = session.Cursor();
@@ -139,8 +141,9 @@ void DriveSession(FuzzedDataProvider& in) {
                                        nullLength ? nullptr : &length, &position);
         FUZZ_CHECK(rc == position);
         FUZZ_CHECK(KnownCode(function, rc));
-        FUZZ_CHECK(session.Cursor() >= 1 && session.Cursor() <= sim::kScreenSize);
-        FUZZ_CHECK(session.Screen().size() == static_cast<std::size_t>(sim::kScreenSize));
+        const int sizeAfter = session.Watched().Size();
+        FUZZ_CHECK(session.Cursor() >= 1 && session.Cursor() <= sizeAfter);
+        FUZZ_CHECK(session.Screen().size() == static_cast<std::size_t>(sizeAfter));
         if (rc == 0 && function == hllapi::fn::kQueryCursorLocation) {
             FUZZ_CHECK(length == session.Cursor());
         }
@@ -148,7 +151,7 @@ void DriveSession(FuzzedDataProvider& in) {
         if (function == hllapi::fn::kSearchPresentationSpace && !nullLength &&
             !parameters.endOfText) {
             if (rc == 0) {
-                FUZZ_CHECK(length >= 1 && length <= sim::kScreenSize - lengthIn + 1);
+                FUZZ_CHECK(length >= 1 && length <= sizeAfter - lengthIn + 1);
                 std::string screen = session.Screen();
                 FUZZ_CHECK(screen.compare(static_cast<std::size_t>(length - 1),
                                           static_cast<std::size_t>(lengthIn), data.get(),
@@ -159,7 +162,8 @@ void DriveSession(FuzzedDataProvider& in) {
         }
         if (function == hllapi::fn::kCopyPresentationSpace && (rc == 0 || rc == 5) &&
             !parameters.attributes) {
-            FUZZ_CHECK(std::memcmp(data.get(), session.Screen().data(), sim::kScreenSize) == 0);
+            FUZZ_CHECK(std::memcmp(data.get(), session.Screen().data(),
+                                   static_cast<std::size_t>(sizeAfter)) == 0);
         }
         if (function == hllapi::fn::kConvertPositionOrRowCol && !nullData && !nullLength &&
             data[0] == 'A' && data[1] == 'P' && positionIn >= 1 && positionIn <= sim::kScreenSize) {
