@@ -92,8 +92,8 @@ TEST_F(S3270BridgeWin, TheEightFunctionsOverTheScriptPort) {
     EXPECT_EQ(Call(15, L"x", 1, 2).position, 5);
 
     EXPECT_EQ(Call(3, L"@E", 2).position, 0);
-    EXPECT_EQ(CopyScreen().position, 5) << "the host never answers, so the keyboard stays locked";
-    EXPECT_EQ(Call(3, L"abc", 3).position, 5);
+    EXPECT_EQ(CopyScreen().position, 4) << "the host never answers, so the session stays busy";
+    EXPECT_EQ(Call(3, L"abc", 3).position, 4);
     EXPECT_EQ(Call(3, L"@R", 2).position, 0);
     EXPECT_EQ(CopyScreen().position, 0);
     server.With([](FakeS3270& m) { EXPECT_EQ(m.typedWhileLocked, 0); });

@@ -167,11 +167,11 @@ TEST_F(S3270Chain, SendKey) {
     EXPECT_EQ(Keys(L"@R"), 0);
     EXPECT_EQ(CopyScreen().position, 0);
 
-    // The host never answers Enter: the keyboard stays locked until Reset.
+    // The host never answers Enter: the session stays busy until Reset.
     EXPECT_EQ(Keys(L"@E"), 0);
-    EXPECT_EQ(CopyScreen().position, 5);
+    EXPECT_EQ(CopyScreen().position, 4);
     EXPECT_EQ(Call(40, L"", 0, kInput).position, 4);
-    EXPECT_EQ(Keys(L"abc"), 5);
+    EXPECT_EQ(Keys(L"abc"), 4);
     EXPECT_EQ(Keys(L"@R"), 0);
     EXPECT_EQ(CopyScreen().position, 0);
     EXPECT_EQ(Call(40, L"", 0, kInput).position, 0);
@@ -226,7 +226,7 @@ TEST_F(S3270Chain, WaitOiaAndHostNotification) {
     ASSERT_EQ(Keys(L"@E"), 0);
     EXPECT_EQ(Raw(24, "A", 1).code, 21) << "the OIA: input inhibited";
     RawCall oia = Raw(13, std::string(103, '#'), 103);
-    EXPECT_EQ(oia.code, 5);
+    EXPECT_EQ(oia.code, 4) << "busy";
     EXPECT_EQ(oia.data.substr(9, 8), "X SYSTEM");
     EXPECT_EQ(oia.data[91], '\x20') << "system wait";
     ASSERT_EQ(Raw(9, "NWAIT", 5).code, 0);

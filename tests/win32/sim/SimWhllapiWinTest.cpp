@@ -120,12 +120,14 @@ TEST_F(SimDll, FunctionsThatNeedNoConnectionAnswerThroughTheExport) {
     EXPECT_EQ(entry(&function, system.data(), &length, &rc), 0);
     EXPECT_EQ(system.substr(12, 2), "UE");
     EXPECT_EQ(system.substr(35), std::string(5, '#'));
-    std::string sessions(12, '#');
+    std::string sessions(50, '#');
     function = 10;
-    length = 12;
+    length = 48;
     EXPECT_EQ(entry(&function, sessions.data(), &length, &rc), 0);
-    EXPECT_EQ(length, 1);
+    EXPECT_EQ(length, 4) << "A to D";
     EXPECT_EQ(sessions.substr(0, 10), "ASIMHOST H");
+    EXPECT_EQ(sessions.substr(36, 10), "DSIMHOST H");
+    EXPECT_EQ(sessions.substr(48), "##");
     // Convert answers in the code.
     char rowCol[2] = {'A', 'R'};
     function = 99;
