@@ -1,4 +1,4 @@
-// Reading ReadBuffer(Ascii) rows, and where fields begin and end.
+// Reading ReadBuffer(Ascii) rows.
 #include "emulators/s3270/ScreenBuffer.h"
 
 #include <string_view>
@@ -39,33 +39,6 @@ wchar_t Character(std::string_view token) {
 
 }  // namespace
 
-bool ScreenBuffer::IsAttribute(int offset) const {
-    return attribute[static_cast<std::size_t>(offset)] >= 0;
-}
-
-int ScreenBuffer::FieldAttribute(int offset) const {
-    if (!formatted) return -1;
-    const int size = Size();
-    for (int k = 0; k < size; ++k) {
-        int at = (offset - k + size) % size;
-        if (IsAttribute(at)) return at;
-    }
-    return -1;
-}
-
-int ScreenBuffer::FieldLength(int attributeOffset) const {
-    const int size = Size();
-    int length = 0;
-    while (length < size - 1 && !IsAttribute((attributeOffset + 1 + length) % size)) ++length;
-    return length;
-}
-
-bool ScreenBuffer::Refuses(int offset) const {
-    if (!formatted) return false;
-    if (IsAttribute(offset)) return true;
-    return (attribute[static_cast<std::size_t>(FieldAttribute(offset))] & 0x20) != 0;
-}
-
 std::optional<ScreenBuffer> ParseScreenBuffer(const std::vector<std::string>& lines, int rows,
                                               int columns) {
     if (rows <= 0 || columns <= 0 || lines.size() != static_cast<std::size_t>(rows)) {
@@ -105,7 +78,6 @@ std::optional<ScreenBuffer> ParseScreenBuffer(const std::vector<std::string>& li
                 }
                 screen.attribute.push_back(value);
                 screen.text.push_back(L' ');
-                screen.formatted = true;
                 continue;
             }
             screen.attribute.push_back(-1);
