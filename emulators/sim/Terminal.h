@@ -92,12 +92,7 @@ class Terminal final : public session::Terminal {
     std::string Screen() const;  // as Copy PS gives it: attributes as blanks, nulls as zero bytes
     bool IsProtected(int position) const;  // attributes count as protected
     bool IsFieldAttribute(int position) const;
-    // Where the welcome screen's fields are: the userid field (row 9, column 16, 8 positions,
-    // where the cursor starts), the account field below it, and the command field, on the last
-    // row from column 20 to its end; and the message row above the command row.
-    int UseridField() const { return Offset(9, 16) + 1; }
-    int AccountField() const { return Offset(10, 16) + 1; }
-    int CommandField() const { return Offset(rows_, 20) + 1; }
+    // The row of the host's messages, above the command row, which is the last.
     int MessageRow() const { return rows_ - 1; }
 
   private:
