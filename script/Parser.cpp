@@ -1,9 +1,12 @@
 // The grammar of call scripts. A line is read token by token, left to right, so the error named
-// is always the first one on the line; named forms are read from the function table.
+// is always the first one on the line; every line of a file is read, so every line's error is
+// named. Named forms are read from the function table; variables, `columns` and include are
+// resolved here, so what runs is plain calls.
 #include "script/Parser.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -16,7 +19,13 @@ namespace script {
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
-constexpr std::string_view kExpectations = "rc, length, data, has, at or within";
+constexpr std::string_view kExpectations = "rc, length, data, has, at, within, timeout or required";
+// Includes nest at most this deep: far more than a suite needs, and a cycle spelled through
+// different names of one file still ends.
+constexpr int kMostIncludeDepth = 16;
+constexpr std::int32_t kMostColumns = 999;
+// A line's own time limit is held to what --timeout allows.
+constexpr std::int32_t kMostTimeoutMs = 3600000;
 
 struct Failure {
     std::size_t at = 0;  // index of the character in the line
@@ -30,7 +39,48 @@ struct Token {
     std::size_t begin = 0;  // characters of the line, [begin, end)
     std::size_t end = 0;
     std::string bytes;      // String: its bytes in the ANSI code page
+    std::vector<Piece> pieces;  // String: its pieces, where it holds a secret; else empty
 };
+
+// A variable's value: bytes in the ANSI code page, and its pieces where it holds a secret.
+struct Value {
+    std::string bytes;
+    std::vector<Piece> pieces;
+};
+
+// What the lines of a script share as they are read: the variables `set` has defined, the
+// width of a row, and what the run defined before the first line.
+struct Scope {
+    const ParseContext& context;
+    std::map<std::string, Value> defined;
+    std::int32_t columns = kDefaultColumns;
+};
+
+// Appends bytes to a string token, as a secret's value when secret names one.
+void AddBytes(Token& token, std::string_view bytes, const std::string& secret) {
+    if (bytes.empty() && secret.empty()) return;
+    if (!secret.empty() && token.pieces.empty() && !token.bytes.empty()) {
+        token.pieces.push_back({token.bytes, ""});
+    }
+    token.bytes += bytes;
+    if (secret.empty() && token.pieces.empty()) return;
+    if (secret.empty() && !token.pieces.empty() && token.pieces.back().secret.empty()) {
+        token.pieces.back().bytes += bytes;
+    } else {
+        token.pieces.push_back({std::string(bytes), secret});
+    }
+}
+
+bool IsNameStart(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') || c == U'_';
+}
+
+bool IsNameChar(char32_t c) {
+    return IsNameStart(c) || (c >= U'0' && c <= U'9');
+}
+
+// What a line was, besides a statement.
+enum class LineKind { Nothing, Statement, Set, Columns, Include, Teardown };
 
 bool IsBlank(char32_t c) {
     return c == U' ' || c == U'\t';
@@ -66,12 +116,12 @@ std::string NamedForms() {
 // Reads one line (its characters, without the line end) into a statement.
 class LineReader {
 public:
-    LineReader(std::u32string_view line, const platform::CodePage& codePage)
-        : line_(line), codePage_(codePage) {}
+    LineReader(std::u32string_view line, const platform::CodePage& codePage, Scope& scope)
+        : line_(line), codePage_(codePage), scope_(scope) {}
 
-    // False with failure() set when the line is wrong; isStatement is false for a blank line or
-    // a comment.
-    bool Read(Statement& statement, bool& isStatement);
+    // False with failure() set when the line is wrong. kind says what the line was; a Set or
+    // Columns line has changed the scope, and an Include line names its file in includeName.
+    bool Read(Statement& statement, LineKind& kind, std::string& includeName);
     const Failure& failure() const { return failure_; }
 
 private:
@@ -79,12 +129,21 @@ private:
     bool Take(Token& token);
     bool Lex(Token& token);
     bool LexString(Token& token);
-    bool AppendText(std::u32string_view run, std::size_t at, std::string& bytes);
+    bool AppendText(std::u32string_view run, std::size_t at, Token& token);
+    bool AppendVariable(std::size_t at, std::size_t& i, Token& token);
+    bool Resolve(std::size_t at, const std::string& name, bool fromEnvironment, Value& value);
+    bool ToAnsi(std::size_t at, const std::string& whose, const std::string& utf8, std::string& bytes);
     bool Fail(std::size_t at, std::string what);
     std::size_t Here();
 
     bool ReadNumber(const char* what, std::int32_t& value);
+    bool ReadPosition(const std::string& what, std::int32_t& value);
+    bool NumberAt(std::size_t begin, std::size_t end, const std::string& what, const Token& token,
+                  std::int32_t& value);
     bool ReadString(const char* what, Token& token);
+    bool ReadSet();
+    bool ReadColumns();
+    bool ExpectEnd(const std::string& name);
     bool ReadCall(Call& call);
     bool ReadNamed(const hllapi::FunctionInfo& info, Call& call);
     bool ReadExpectations(Statement& statement);
@@ -98,6 +157,7 @@ private:
 
     std::u32string_view line_;
     const platform::CodePage& codePage_;
+    Scope& scope_;
     std::size_t pos_ = 0;
     bool peeked_ = false;
     Token next_;
@@ -157,7 +217,7 @@ bool LineReader::Lex(Token& token) {
     return true;
 }
 
-bool LineReader::AppendText(std::u32string_view run, std::size_t at, std::string& bytes) {
+bool LineReader::AppendText(std::u32string_view run, std::size_t at, Token& token) {
     if (run.empty()) return true;
     std::wstring wide = utf8::ToWide(run);
     std::wstring lost = codePage_.CharactersNotHeld(wide);
@@ -169,7 +229,77 @@ bool LineReader::AppendText(std::u32string_view run, std::size_t at, std::string
                                     "' is not in the ANSI code page");
         }
     }
-    bytes += codePage_.ToAnsi(wide);
+    AddBytes(token, codePage_.ToAnsi(wide), "");
+    return true;
+}
+
+bool LineReader::ToAnsi(std::size_t at, const std::string& whose, const std::string& utf8Text,
+                        std::string& bytes) {
+    std::u32string text;
+    std::size_t badAt = 0;
+    if (!utf8::Decode(utf8Text, text, badAt)) return Fail(at, whose + " is not UTF-8");
+    const std::wstring wide = utf8::ToWide(text);
+    const std::wstring lost = codePage_.CharactersNotHeld(wide);
+    if (!lost.empty()) {
+        // The character is named, never the value: it may be a password.
+        return Fail(at, whose + " holds a character that is not in the ANSI code page");
+    }
+    bytes = codePage_.ToAnsi(wide);
+    return true;
+}
+
+// A script's own set comes first, then a secret, then what the run defined.
+bool LineReader::Resolve(std::size_t at, const std::string& name, bool fromEnvironment, Value& value) {
+    const ParseContext& context = scope_.context;
+    if (fromEnvironment) {
+        std::optional<std::string> text = context.environment ? context.environment(name) : std::nullopt;
+        if (!text) return Fail(at, "the environment variable " + name + " is not set");
+        return ToAnsi(at, "the environment variable " + name, *text, value.bytes);
+    }
+    if (auto found = scope_.defined.find(name); found != scope_.defined.end()) {
+        value = found->second;
+        return true;
+    }
+    if (auto found = context.secrets.find(name); found != context.secrets.end()) {
+        if (!ToAnsi(at, "the secret " + name, found->second, value.bytes)) return false;
+        value.pieces = {{value.bytes, name}};
+        return true;
+    }
+    if (auto found = context.variables.find(name); found != context.variables.end()) {
+        return ToAnsi(at, "the value of " + name, found->second, value.bytes);
+    }
+    return Fail(at, "undefined variable ${" + name + "}: define it with set, --var or --vars");
+}
+
+// ${NAME} or ${env:NAME} at i, which is left after the closing brace.
+bool LineReader::AppendVariable(std::size_t at, std::size_t& i, Token& token) {
+    std::size_t k = at + 2;
+    bool fromEnvironment = false;
+    if (line_.substr(k, 4) == U"env:") {
+        fromEnvironment = true;
+        k += 4;
+    }
+    const std::size_t nameBegin = k;
+    if (k < line_.size() && IsNameStart(line_[k])) {
+        while (k < line_.size() && IsNameChar(line_[k])) ++k;
+    }
+    if (k == nameBegin || k >= line_.size() || line_[k] != U'}') {
+        return Fail(at, "bad variable '" + Source(at, std::min(k + 1, line_.size())) +
+                            "': expected ${NAME} or ${env:NAME}, NAME of letters, digits and _ (\\$ is a $)");
+    }
+    Value value;
+    if (!Resolve(at, Source(nameBegin, k), fromEnvironment, value)) return false;
+    if (value.bytes.size() > static_cast<std::size_t>(kMaxBufferArgument)) {
+        return Fail(at, "the value of " + Source(at, k + 1) + " is " + std::to_string(value.bytes.size()) +
+                            " bytes, more than " + std::to_string(kMaxBufferArgument) +
+                            ", the most a string may hold");
+    }
+    if (value.pieces.empty()) {
+        AddBytes(token, value.bytes, "");
+    } else {
+        for (const Piece& piece : value.pieces) AddBytes(token, piece.bytes, piece.secret);
+    }
+    i = k + 1;
     return true;
 }
 
@@ -178,7 +308,7 @@ bool LineReader::LexString(Token& token) {
     std::size_t i = open + 1;
     std::size_t runStart = i;
     auto flush = [&](std::size_t upTo) {
-        bool ok = AppendText(line_.substr(runStart, upTo - runStart), runStart, token.bytes);
+        bool ok = AppendText(line_.substr(runStart, upTo - runStart), runStart, token);
         return ok;
     };
     while (true) {
@@ -190,6 +320,11 @@ bool LineReader::LexString(Token& token) {
         if ((c < U' ' && c != U'\t') || c == 0x7F) {
             return Fail(i, "control character U+" + Hex(c, 4) + " in a string: write it as \\x" + Hex(c, 2));
         }
+        if (c == U'$' && i + 1 < line_.size() && line_[i + 1] == U'{') {
+            if (!flush(i) || !AppendVariable(i, i, token)) return false;
+            runStart = i;
+            continue;
+        }
         if (c != U'\\') {
             ++i;
             continue;
@@ -198,13 +333,15 @@ bool LineReader::LexString(Token& token) {
         const std::size_t escape = i;
         char32_t e = escape + 1 < line_.size() ? line_[escape + 1] : U'\0';
         std::size_t length = 2;
+        auto add = [&token](char b) { AddBytes(token, std::string_view(&b, 1), ""); };
         switch (e) {
-            case U'\\': token.bytes.push_back('\\'); break;
-            case U'"': token.bytes.push_back('"'); break;
-            case U't': token.bytes.push_back('\t'); break;
-            case U'r': token.bytes.push_back('\r'); break;
-            case U'n': token.bytes.push_back('\n'); break;
-            case U'0': token.bytes.push_back('\0'); break;
+            case U'\\': add('\\'); break;
+            case U'"': add('"'); break;
+            case U't': add('\t'); break;
+            case U'r': add('\r'); break;
+            case U'n': add('\n'); break;
+            case U'0': add('\0'); break;
+            case U'$': add('$'); break;
             case U'x': {
                 int value = 0;
                 for (std::size_t k = escape + 2; k < escape + 4; ++k) {
@@ -219,18 +356,24 @@ bool LineReader::LexString(Token& token) {
                     value = value * 16 + digit;
                 }
                 // The byte itself, as the library will see it: not a character to convert.
-                token.bytes.push_back(static_cast<char>(value));
+                add(static_cast<char>(value));
                 length = 4;
                 break;
             }
             default:
                 return Fail(escape, "bad escape '" + Source(escape, std::min(escape + 2, line_.size())) +
-                                        "': expected \\\\, \\\", \\t, \\r, \\n, \\0 or \\xHH");
+                                        "': expected \\\\, \\\", \\t, \\r, \\n, \\0, \\$ or \\xHH");
         }
         i = escape + length;
         runStart = i;
     }
     if (!flush(i)) return false;
+    // A longer string gets past no 16-bit count, and a library given one would read a length
+    // that is not the string's.
+    if (token.bytes.size() > static_cast<std::size_t>(kMaxBufferArgument)) {
+        return Fail(open, "this string is " + std::to_string(token.bytes.size()) + " bytes, more than " +
+                              std::to_string(kMaxBufferArgument) + ", the most a string may hold");
+    }
     token.kind = TokenKind::String;
     token.end = pos_ = i + 1;
     return true;
@@ -264,26 +407,78 @@ bool LineReader::ReadNumber(const char* what, std::int32_t& value) {
     if (token.kind != TokenKind::Word) {
         return Fail(token.begin, std::string("expected ") + what + ", got " + Quoted(token));
     }
-    std::u32string_view text = line_.substr(token.begin, token.end - token.begin);
+    if (!NumberAt(token.begin, token.end, what, token, value)) return false;
+    Note(token);
+    return true;
+}
+
+// A position is a number, or a row and a column (1-based) in rows of the scope's columns.
+bool LineReader::ReadPosition(const std::string& what, std::int32_t& value) {
+    Token token;
+    if (!Take(token)) return false;
+    if (token.kind != TokenKind::Word) return Fail(token.begin, "expected " + what + ", got " + Quoted(token));
+    const std::u32string_view text = line_.substr(token.begin, token.end - token.begin);
+    const std::size_t comma = text.find(U',');
+    if (comma == std::u32string_view::npos) {
+        if (!NumberAt(token.begin, token.end, what, token, value)) return false;
+        Note(token);
+        return true;
+    }
+    std::int32_t row = 0, column = 0;
+    const std::size_t split = token.begin + comma;
+    if (!NumberAt(token.begin, split, "a row before the comma of " + what, token, row) ||
+        !NumberAt(split + 1, token.end, "a column after the comma of " + what, token, column)) {
+        return false;
+    }
+    const std::int32_t columns = scope_.columns;
+    if (row < 1 || column < 1 || column > columns) {
+        return Fail(token.begin, "row and column " + Quoted(token) + " are not a place on the screen: a row of 1 "
+                                 "or more and a column from 1 to " + std::to_string(columns));
+    }
+    const std::int64_t position = std::int64_t{row - 1} * columns + column;
+    if (position > INT32_MAX) {
+        return Fail(token.begin, "number out of range: row and column " + Quoted(token) + " are past 2147483647");
+    }
+    value = static_cast<std::int32_t>(position);
+    Note(token);
+    return true;
+}
+
+// The number in [begin, end) of the line, part of token: digits, or ${NAME} alone.
+bool LineReader::NumberAt(std::size_t begin, std::size_t end, const std::string& what, const Token& token,
+                          std::int32_t& value) {
+    std::u32string digits(line_.substr(begin, end - begin));
+    const bool variable = digits.size() > 3 && digits.substr(0, 2) == U"${" && digits.back() == U'}';
+    if (variable) {
+        Token resolved;
+        std::size_t after = begin;
+        if (!AppendVariable(begin, after, resolved)) return false;
+        if (after != end) return Fail(token.begin, "expected " + what + ", got " + Quoted(token));
+        if (!resolved.pieces.empty()) {
+            return Fail(begin, "a secret cannot stand where " + what + " goes: it would be printed there");
+        }
+        digits.clear();
+        for (char b : resolved.bytes) digits.push_back(static_cast<unsigned char>(b));
+    }
+    auto bad = [&] {
+        return Fail(begin, "expected " + what + ", got " + Quoted(token) +
+                               (variable ? " (its value is not a number)" : ""));
+    };
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == U'+' || text[i] == U'-')) negative = text[i++] == U'-';
+    if (i < digits.size() && (digits[i] == U'+' || digits[i] == U'-')) negative = digits[i++] == U'-';
     unsigned base = 10;
-    if (i + 1 < text.size() && text[i] == U'0' && Lower(text[i + 1]) == U'x') {
+    if (i + 1 < digits.size() && digits[i] == U'0' && Lower(digits[i + 1]) == U'x') {
         base = 16;
         i += 2;
     }
-    if (i == text.size()) {
-        return Fail(token.begin, std::string("expected ") + what + ", got " + Quoted(token));
-    }
+    if (i == digits.size()) return bad();
     std::int64_t magnitude = 0;
     bool tooLarge = false;
-    for (; i < text.size(); ++i) {
-        char32_t c = Lower(text[i]);
+    for (; i < digits.size(); ++i) {
+        char32_t c = Lower(digits[i]);
         unsigned digit = c >= U'0' && c <= U'9' ? c - U'0' : c >= U'a' && c <= U'f' ? c - U'a' + 10 : 99;
-        if (digit >= base) {
-            return Fail(token.begin, std::string("expected ") + what + ", got " + Quoted(token));
-        }
+        if (digit >= base) return bad();
         magnitude = magnitude * base + digit;
         // Past the range already: keep reading, so that a bad digit later is still named.
         if (magnitude > 0x80000000LL) {
@@ -293,11 +488,9 @@ bool LineReader::ReadNumber(const char* what, std::int32_t& value) {
     }
     std::int64_t signedValue = negative ? -magnitude : magnitude;
     if (tooLarge || signedValue > INT32_MAX || signedValue < INT32_MIN) {
-        return Fail(token.begin, "number out of range: " + Quoted(token) +
-                                     " is not between -2147483648 and 2147483647");
+        return Fail(begin, "number out of range: " + Quoted(token) + " is not between -2147483648 and 2147483647");
     }
     value = static_cast<std::int32_t>(signedValue);
-    Note(token);
     return true;
 }
 
@@ -337,11 +530,12 @@ bool LineReader::ReadCall(Call& call) {
             Token text;
             if (!ReadString("a string after data", text)) return false;
             call.data = text.bytes;
+            call.dataPieces = text.pieces;
         } else {
             std::int32_t value = 0;
             const std::size_t at = Here();
-            if (!ReadNumber(word == "position" ? "a position" : word == "length" ? "a length" : "a buffer size",
-                            value)) {
+            if (word == "position" ? !ReadPosition("a position", value)
+                                   : !ReadNumber(word == "length" ? "a length" : "a buffer size", value)) {
                 return false;
             }
             // A length or buffer sizes the buffer, so it is held to what a 16-bit count carries.
@@ -359,7 +553,10 @@ bool LineReader::ReadCall(Call& call) {
             }
         }
     }
-    if (!seenLength) call.length = static_cast<std::int32_t>(call.data.size());
+    if (!seenLength) {
+        call.length = static_cast<std::int32_t>(call.data.size());
+        call.lengthIsDataSize = true;
+    }
     return true;
 }
 
@@ -394,6 +591,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
                                 Lower(line_[token.begin]) >= U'a' && Lower(line_[token.begin]) <= U'z';
             if (token.kind == TokenKind::String) {
                 call.data = token.bytes;
+                call.dataPieces = token.pieces;
             } else if (letter) {
                 call.data = std::string(1, static_cast<char>(line_[token.begin]));
             } else {
@@ -407,10 +605,11 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
             Token token;
             if (!ReadString(("a string after " + name).c_str(), token)) return false;
             call.data = token.bytes;
+            call.dataPieces = token.pieces;
             break;
         }
         case hllapi::ScriptOperand::Position:
-            if (!ReadNumber(("a position after " + name).c_str(), call.position)) return false;
+            if (!ReadPosition("a position after " + name, call.position)) return false;
             break;
         case hllapi::ScriptOperand::Length: {
             const std::size_t at = Here();
@@ -442,6 +641,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
     call.length = operandLength        ? *operandLength
                   : info.scriptLength >= 0 ? info.scriptLength
                                            : static_cast<std::int32_t>(call.data.size());
+    call.lengthIsDataSize = !operandLength && info.scriptLength < 0;
 
     const std::string lengthName(info.lengthName);
     std::string options;
@@ -467,7 +667,8 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
         Note(option);
         std::int32_t value = 0;
         const std::size_t at = Here();
-        if (!ReadNumber(seen == &seenPosition ? "a position" : ("a " + lengthName).c_str(), value)) {
+        if (seen == &seenPosition ? !ReadPosition("a position", value)
+                                  : !ReadNumber(("a " + lengthName).c_str(), value)) {
             return false;
         }
         if (seen == &seenPosition) {
@@ -476,6 +677,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
             return Fail(at, TooLong(value));
         } else {
             call.length = value;
+            call.lengthIsDataSize = false;
         }
     }
     if (info.positionRequired && !seenPosition) {
@@ -489,19 +691,21 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
 }
 
 bool LineReader::ReadExpectations(Statement& statement) {
-    bool seen[6] = {};
+    bool seen[8] = {};
     while (true) {
         Token token;
         if (!Take(token)) return false;
         if (token.kind == TokenKind::End) {
-            if (statement.expectations.empty() && statement.withinMs < 0) {
+            if (statement.expectations.empty() && statement.withinMs < 0 && statement.timeoutMs < 0 &&
+                !statement.required) {
                 return Fail(token.begin, std::string("expected ") + std::string(kExpectations) +
                                              " after ->");
             }
             return true;
         }
         const std::string word = token.kind == TokenKind::Word ? Word(token) : std::string();
-        static constexpr std::string_view kWords[] = {"rc", "length", "data", "has", "at", "within"};
+        static constexpr std::string_view kWords[] = {"rc",     "length",  "data",    "has",
+                                                      "at",     "within",  "timeout", "required"};
         std::size_t which = std::size(kWords);
         for (std::size_t k = 0; k < std::size(kWords); ++k) {
             if (word == kWords[k]) which = k;
@@ -510,8 +714,8 @@ bool LineReader::ReadExpectations(Statement& statement) {
             return Fail(token.begin, "unknown expectation " + Quoted(token) + ": expected " +
                                          std::string(kExpectations));
         }
-        // Each has and at checks more of the buffer; a second rc, length, data or within could
-        // only repeat or contradict the first.
+        // Each has and at checks more of the buffer; a second rc, length, data, within, timeout
+        // or required could only repeat or contradict the first.
         const bool many = which == 3 || which == 4;
         if (seen[which] && !many) return Fail(token.begin, "repeated expectation '" + word + "'");
         seen[which] = true;
@@ -535,11 +739,12 @@ bool LineReader::ReadExpectations(Statement& statement) {
                 Token text;
                 ok = ReadString(which == 2 ? "a string after data" : "a string after has", text);
                 expectation.bytes = text.bytes;
+                expectation.pieces = text.pieces;
                 break;
             }
             case 4: {
                 expectation.kind = ExpectationKind::At;
-                if (!ReadNumber("a position after at", expectation.number)) return false;
+                if (!ReadPosition("a position after at", expectation.number)) return false;
                 if (expectation.number < 1) {
                     return Fail(at, "expected a position of 1 or more after at, got " +
                                         std::to_string(expectation.number));
@@ -547,15 +752,29 @@ bool LineReader::ReadExpectations(Statement& statement) {
                 Token text;
                 ok = ReadString("a string after the position", text);
                 expectation.bytes = text.bytes;
+                expectation.pieces = text.pieces;
                 break;
             }
-            default: {
+            case 5: {
                 std::int32_t ms = 0;
                 if (!ReadNumber("milliseconds after within", ms)) return false;
                 if (ms < 0) return Fail(at, "expected 0 or more milliseconds after within, got " + std::to_string(ms));
                 statement.withinMs = ms;
                 continue;
             }
+            case 6: {
+                std::int32_t ms = 0;
+                if (!ReadNumber("milliseconds after timeout", ms)) return false;
+                if (ms < 1 || ms > kMostTimeoutMs) {
+                    return Fail(at, "expected milliseconds from 1 to " + std::to_string(kMostTimeoutMs) +
+                                        " after timeout, got " + std::to_string(ms));
+                }
+                statement.timeoutMs = ms;
+                continue;
+            }
+            default:
+                statement.required = true;
+                continue;
         }
         if (!ok) return false;
         for (std::size_t k = first; k < spelled_.size(); ++k) {
@@ -566,13 +785,90 @@ bool LineReader::ReadExpectations(Statement& statement) {
     }
 }
 
-bool LineReader::Read(Statement& statement, bool& isStatement) {
-    isStatement = false;
+bool LineReader::ExpectEnd(const std::string& name) {
+    Token rest;
+    if (!Take(rest)) return false;
+    if (rest.kind == TokenKind::Arrow) return Fail(rest.begin, name + " makes no call, so it takes no expectations");
+    if (rest.kind != TokenKind::End) {
+        return Fail(rest.begin, "unexpected " + Quoted(rest) + " after " + name + ": expected the end of the line");
+    }
+    return true;
+}
+
+// set NAME "text" or set NAME 42: the value is read before the name is defined, so a set may
+// use the value it replaces.
+bool LineReader::ReadSet() {
+    Token name;
+    if (!Take(name)) return false;
+    const std::u32string_view spelled = line_.substr(name.begin, name.end - name.begin);
+    bool valid = name.kind == TokenKind::Word && !spelled.empty() && IsNameStart(spelled[0]);
+    for (char32_t c : spelled) valid = valid && IsNameChar(c);
+    if (!valid) {
+        return Fail(name.begin, "expected a variable name (letters, digits and _) after set, got " + Quoted(name));
+    }
+    const Token* peeked = nullptr;
+    if (!Peek(peeked)) return false;
+    Value value;
+    if (peeked->kind == TokenKind::String) {
+        Token text;
+        Take(text);
+        value.bytes = text.bytes;
+        value.pieces = text.pieces;
+    } else {
+        std::int32_t number = 0;
+        if (!ReadNumber(("a string or a number after set " + Source(name.begin, name.end)).c_str(), number)) {
+            return false;
+        }
+        value.bytes = std::to_string(number);
+    }
+    if (!ExpectEnd("set")) return false;
+    scope_.defined[Source(name.begin, name.end)] = std::move(value);
+    return true;
+}
+
+bool LineReader::ReadColumns() {
+    const std::size_t at = Here();
+    std::int32_t columns = 0;
+    if (!ReadNumber("a number of columns after columns", columns)) return false;
+    if (columns < 1 || columns > kMostColumns) {
+        return Fail(at, "expected columns from 1 to " + std::to_string(kMostColumns) + ", got " +
+                            std::to_string(columns));
+    }
+    if (!ExpectEnd("columns")) return false;
+    scope_.columns = columns;
+    return true;
+}
+
+bool LineReader::Read(Statement& statement, LineKind& kind, std::string& includeName) {
+    kind = LineKind::Nothing;
     Token first;
     if (!Take(first)) return false;
     if (first.kind == TokenKind::End) return true;
     const std::string word = first.kind == TokenKind::Word ? Word(first) : std::string();
     Note(first);
+    if (word == "set") {
+        if (!ReadSet()) return false;
+        kind = LineKind::Set;
+        return true;
+    }
+    if (word == "columns") {
+        if (!ReadColumns()) return false;
+        kind = LineKind::Columns;
+        return true;
+    }
+    if (word == "teardown") {
+        if (!ExpectEnd("teardown")) return false;
+        kind = LineKind::Teardown;
+        return true;
+    }
+    if (word == "include") {
+        Token name;
+        if (!ReadString("a file name in quotes after include", name)) return false;
+        if (!ExpectEnd("include")) return false;
+        includeName = utf8::FromWide(codePage_.FromAnsi(name.bytes));
+        kind = LineKind::Include;
+        return true;
+    }
     const hllapi::FunctionInfo* info =
         word.empty() || word == "call" || word == "pause" ? nullptr : hllapi::FindFunctionByScriptName(word);
     if (word == "pause") {
@@ -583,14 +879,7 @@ bool LineReader::Read(Statement& statement, bool& isStatement) {
             return Fail(at, "expected 0 or more milliseconds after pause, got " +
                                 std::to_string(statement.pauseMs));
         }
-        Token rest;
-        if (!Take(rest)) return false;
-        if (rest.kind == TokenKind::Arrow) {
-            return Fail(rest.begin, "pause makes no call, so it takes no expectations");
-        }
-        if (rest.kind != TokenKind::End) {
-            return Fail(rest.begin, "unexpected " + Quoted(rest) + " after pause: expected the end of the line");
-        }
+        if (!ExpectEnd("pause")) return false;
     } else {
         statement.kind = StatementKind::Call;
         if (word == "call") {
@@ -599,7 +888,7 @@ bool LineReader::Read(Statement& statement, bool& isStatement) {
             if (!ReadNamed(*info, statement.call)) return false;
         } else {
             return Fail(first.begin, "unknown statement " + Quoted(first) + ": expected call, pause, " +
-                                         NamedForms() + " or a comment");
+                                         NamedForms() + ", set, columns, include, teardown or a comment");
         }
         Token rest;
         if (!Take(rest)) return false;
@@ -612,7 +901,7 @@ bool LineReader::Read(Statement& statement, bool& isStatement) {
         if (k != 0) statement.text += ' ';
         statement.text += Source(spelled_[k].begin, spelled_[k].end);
     }
-    isStatement = true;
+    kind = LineKind::Statement;
     return true;
 }
 
@@ -634,28 +923,155 @@ DecodedLine DecodeLine(std::string_view bytes) {
     return line;
 }
 
-LineResult ParseLine(std::string_view fileName, std::int32_t number, std::string_view bytes,
-                     const platform::CodePage& codePage) {
-    LineResult result;
+struct LineRead {
+    LineKind kind = LineKind::Nothing;
+    Statement statement;
+    std::string includeName;
+    std::optional<ParseError> error;
+};
+
+LineRead ReadOneLine(std::string_view fileName, std::int32_t number, std::string_view bytes,
+                     const platform::CodePage& codePage, Scope& scope) {
+    LineRead read;
     if (!bytes.empty() && bytes.back() == '\r') bytes.remove_suffix(1);
     auto error = [&](const Failure& failure) {
-        result.error = ParseError{std::string(fileName), number,
-                                  static_cast<std::int32_t>(failure.at) + 1, failure.what};
-        return result;
+        read.kind = LineKind::Nothing;
+        read.error = ParseError{std::string(fileName), number, static_cast<std::int32_t>(failure.at) + 1,
+                                failure.what};
+        return read;
     };
     DecodedLine line = DecodeLine(bytes);
     if (line.failure) return error(*line.failure);
-    LineReader reader(line.text, codePage);
-    Statement statement;
-    bool isStatement = false;
-    if (!reader.Read(statement, isStatement)) return error(reader.failure());
-    if (isStatement) {
-        statement.file = std::string(fileName);
-        statement.line = number;
-        result.statement = std::move(statement);
+    LineReader reader(line.text, codePage, scope);
+    if (!reader.Read(read.statement, read.kind, read.includeName)) return error(reader.failure());
+    if (read.kind == LineKind::Statement) {
+        read.statement.file = std::string(fileName);
+        read.statement.line = number;
     }
-    return result;
+    return read;
 }
+
+// The words of a `# tags:` comment line; false for any other line.
+bool TagsOf(std::string_view line, std::vector<std::string>& tags) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos || line[i] != '#') return false;
+    i = line.find_first_not_of(" \t", i + 1);
+    constexpr std::string_view kTags = "tags:";
+    if (i == std::string_view::npos || line.substr(i, kTags.size()) != kTags) return false;
+    i += kTags.size();
+    while (true) {
+        i = line.find_first_not_of(" \t\r", i);
+        if (i == std::string_view::npos) return true;
+        std::size_t end = line.find_first_of(" \t\r", i);
+        if (end == std::string_view::npos) end = line.size();
+        tags.emplace_back(line.substr(i, end - i));
+        i = end;
+    }
+}
+
+bool IsCommentOrBlank(std::string_view line) {
+    const std::size_t i = line.find_first_not_of(" \t\r");
+    return i == std::string_view::npos || line[i] == '#';
+}
+
+// Reads a script and, in place, what it includes.
+class FileParser {
+public:
+    FileParser(const platform::CodePage& codePage, const ParseContext& context, ParseResult& result)
+        : codePage_(codePage), scope_{context, {}, context.columns}, result_(result) {}
+
+    void Parse(const std::string& fileName, std::string_view bytes, bool top) {
+        if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+        chain_.push_back(fileName);
+        bool leading = top;
+        std::int32_t number = 0;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string_view::npos) end = bytes.size();
+            const std::string_view text = bytes.substr(start, end - start);
+            start = end + 1;
+            ++number;
+            if (leading && !IsCommentOrBlank(text)) leading = false;
+            if (leading && TagsOf(text, result_.script.tags)) continue;
+            LineRead line = ReadOneLine(fileName, number, text, codePage_, scope_);
+            if (line.error) {
+                result_.errors.push_back(std::move(*line.error));
+                continue;
+            }
+            auto error = [&](std::string what) {
+                result_.errors.push_back({fileName, number, FirstColumn(text), std::move(what)});
+            };
+            switch (line.kind) {
+                case LineKind::Statement:
+                    result_.script.statements.push_back(std::move(line.statement));
+                    break;
+                case LineKind::Teardown:
+                    if (!top) {
+                        error("teardown belongs to the script that is run, not to one it includes");
+                    } else if (result_.script.teardownAt != Script::kNoTeardown) {
+                        error("a second teardown: the script's teardown began at line " +
+                              std::to_string(teardownLine_));
+                    } else {
+                        result_.script.teardownAt = result_.script.statements.size();
+                        teardownLine_ = number;
+                    }
+                    break;
+                case LineKind::Include:
+                    Include(fileName, line.includeName, error);
+                    break;
+                default:
+                    break;
+            }
+        }
+        chain_.pop_back();
+    }
+
+private:
+    // The column of the line's first character that is not a blank.
+    static std::int32_t FirstColumn(std::string_view text) {
+        std::u32string characters;
+        std::size_t badAt = 0;
+        utf8::Decode(text, characters, badAt);
+        std::size_t i = 0;
+        while (i < characters.size() && IsBlank(characters[i])) ++i;
+        return static_cast<std::int32_t>(i) + 1;
+    }
+
+    template <class Error>
+    void Include(const std::string& fileName, const std::string& name, Error& error) {
+        const std::string path = IncludedName(fileName, name);
+        if (std::find(chain_.begin(), chain_.end(), path) != chain_.end()) {
+            std::string cycle;
+            for (auto it = std::find(chain_.begin(), chain_.end(), path); it != chain_.end(); ++it) {
+                cycle += *it + " includes ";
+            }
+            error("include cycle: " + cycle + path);
+            return;
+        }
+        if (chain_.size() > static_cast<std::size_t>(kMostIncludeDepth)) {
+            error("includes nest deeper than " + std::to_string(kMostIncludeDepth) + " files");
+            return;
+        }
+        const ParseContext& context = scope_.context;
+        std::string bytes, why;
+        if (!context.readFile) {
+            error("include needs a script file: " + path + " cannot be read here");
+            return;
+        }
+        if (!context.readFile(path, bytes, why)) {
+            error("cannot include " + path + ": " + why);
+            return;
+        }
+        Parse(path, bytes, false);
+    }
+
+    const platform::CodePage& codePage_;
+    Scope scope_;
+    ParseResult& result_;
+    std::vector<std::string> chain_;  // the file being read, and the ones that include it
+    std::int32_t teardownLine_ = 0;
+};
 
 }  // namespace
 
@@ -663,35 +1079,56 @@ std::string ParseError::Text() const {
     return file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": error: " + what;
 }
 
+std::string IncludedName(std::string_view from, std::string_view name) {
+    const bool absolute = (!name.empty() && (name[0] == '/' || name[0] == '\\')) ||
+                          (name.size() > 1 && name[1] == ':');
+    const std::size_t slash = from.find_last_of("/\\");
+    if (absolute || slash == std::string_view::npos) return std::string(name);
+    return std::string(from.substr(0, slash + 1)) + std::string(name);
+}
+
 ParseResult ParseScript(std::string_view fileName, std::string_view bytes,
-                        const platform::CodePage& codePage) {
+                        const platform::CodePage& codePage, const ParseContext& context) {
     ParseResult result;
     result.script.fileName = std::string(fileName);
-    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-    std::int32_t number = 0;
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) end = bytes.size();
-        LineResult line = ParseLine(fileName, ++number, bytes.substr(start, end - start), codePage);
-        if (line.error) {
-            result.script.statements.clear();
-            result.error = std::move(line.error);
-            return result;
-        }
-        if (line.statement) result.script.statements.push_back(std::move(*line.statement));
-        start = end + 1;
+    FileParser parser(codePage, context, result);
+    parser.Parse(std::string(fileName), bytes, true);
+    if (!result.errors.empty()) {
+        result.script.statements.clear();
+        result.script.teardownAt = Script::kNoTeardown;
+        result.error = result.errors.front();
     }
     return result;
 }
 
-LineParser::LineParser(std::string fileName, const platform::CodePage& codePage)
-    : fileName_(std::move(fileName)), codePage_(codePage) {}
+struct LineParser::State {
+    explicit State(const ParseContext& given) : context(given), scope{context, {}, context.columns} {}
+    ParseContext context;
+    Scope scope;
+};
+
+LineParser::LineParser(std::string fileName, const platform::CodePage& codePage, const ParseContext& context)
+    : fileName_(std::move(fileName)), codePage_(codePage), state_(std::make_unique<State>(context)) {}
+
+LineParser::~LineParser() = default;
 
 LineResult LineParser::Next(std::string_view line) {
     ++line_;
     if (line_ == 1 && line.substr(0, kBom.size()) == kBom) line.remove_prefix(kBom.size());
-    return ParseLine(fileName_, line_, line, codePage_);
+    LineRead read = ReadOneLine(fileName_, line_, line, codePage_, state_->scope);
+    LineResult result;
+    if (read.error) {
+        result.error = std::move(read.error);
+    } else if (read.kind == LineKind::Include || read.kind == LineKind::Teardown) {
+        // One statement is answered at a time here: there is no file to include from and no end
+        // that a teardown would wait for.
+        result.error = ParseError{fileName_, line_, 1,
+                                  std::string(read.kind == LineKind::Include ? "include" : "teardown") +
+                                      " needs a script file: standard input takes one statement a line"};
+    } else if (read.kind == LineKind::Statement) {
+        result.statement = std::move(read.statement);
+    }
+    return result;
 }
 
 }  // namespace script

@@ -15,7 +15,7 @@
     "call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, "             \
     "copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, pausecall, " \
     "querysystem, resetsystem, querystatus, startnotify, queryupdate, stopnotify, searchfield, " \
-    "fieldposition, fieldlength, copytofield, copyfield, setcursor, convert or a comment"
+    "fieldposition, fieldlength, copytofield, copyfield, setcursor, convert, set, columns, include, teardown or a comment"
 
 namespace {
 
@@ -204,8 +204,8 @@ const InvalidCase kInvalid[] = {
     {"\"copyps\"", "1: error: unknown statement '\"copyps\"': expected " HC_STATEMENTS},
     {"sendkey \"abc", "9: error: missing closing quote of this string"},
     {"sendkey \"abc\\\"", "9: error: missing closing quote of this string"},
-    {R"(sendkey "a\qb")", R"(11: error: bad escape '\q': expected \\, \", \t, \r, \n, \0 or \xHH)"},
-    {R"(sendkey "a\)", R"(11: error: bad escape '\': expected \\, \", \t, \r, \n, \0 or \xHH)"},
+    {R"(sendkey "a\qb")", R"(11: error: bad escape '\q': expected \\, \", \t, \r, \n, \0, \$ or \xHH)"},
+    {R"(sendkey "a\)", R"(11: error: bad escape '\': expected \\, \", \t, \r, \n, \0, \$ or \xHH)"},
     {R"(sendkey "\x4")", R"(10: error: bad escape '\x4"': \x takes two hexadecimal digits)"},
     {R"(sendkey "\xg0")", R"(10: error: bad escape '\xg': \x takes two hexadecimal digits)"},
     {"setcursor 2147483648",
@@ -228,10 +228,10 @@ const InvalidCase kInvalid[] = {
     {"sendkey \"\xC3\xA9\\x41\xF0\x9F\x98\x80\"", "15: error: U+01F600 '\xF0\x9F\x98\x80' is not in the ANSI code page"},
     {"copyps -> has \"\xE2\x84\xA2\"", "16: error: U+2122 '\xE2\x84\xA2' is not in the ANSI code page"},
     {"sendkey \"\xC3\xA9\xE2\x82\xAC\" x", "14: error: unexpected 'x' after sendkey: expected -> or the end of the line"},
-    {"copyps ->", "10: error: expected rc, length, data, has, at or within after ->"},
-    {"copyps -> # why", "11: error: expected rc, length, data, has, at or within after ->"},
-    {"copyps -> rx 0", "11: error: unknown expectation 'rx': expected rc, length, data, has, at or within"},
-    {"copyps -> rc 0 -> rc 1", "16: error: unknown expectation '->': expected rc, length, data, has, at or within"},
+    {"copyps ->", "10: error: expected rc, length, data, has, at, within, timeout or required after ->"},
+    {"copyps -> # why", "11: error: expected rc, length, data, has, at, within, timeout or required after ->"},
+    {"copyps -> rx 0", "11: error: unknown expectation 'rx': expected rc, length, data, has, at, within, timeout or required"},
+    {"copyps -> rc 0 -> rc 1", "16: error: unknown expectation '->': expected rc, length, data, has, at, within, timeout or required"},
     {"copyps -> rc 0 RC 1", "16: error: repeated expectation 'rc'"},
     {"copyps -> within 5 within 6", "20: error: repeated expectation 'within'"},
     {"copyps -> data \"a\" data \"b\"", "20: error: repeated expectation 'data'"},
@@ -334,7 +334,7 @@ TEST(ScriptParser, LineParserReadsTheSameGrammarCountingEveryLine) {
     EXPECT_FALSE(lines.Next("").statement);
     script::LineResult bad = lines.Next("copyps -> rx 1");
     ASSERT_TRUE(bad.error);
-    EXPECT_EQ(bad.error->Text(), "-:3:11: error: unknown expectation 'rx': expected rc, length, data, has, at or within");
+    EXPECT_EQ(bad.error->Text(), "-:3:11: error: unknown expectation 'rx': expected rc, length, data, has, at, within, timeout or required");
     // A BOM after line 1 is a character like any other.
     script::LineResult bom = lines.Next("\xEF\xBB\xBF" "copyps");
     ASSERT_TRUE(bom.error);
@@ -416,7 +416,7 @@ TEST(ScriptParser, OneErrorAnywhereMeansNoStatementsAtAll) {
         // The column of a bad byte counts the characters before it on its line, not bytes.
         {"connect A\n# \xC3\xA9\xC3\xA9 \xFE\n", "s.hls:2:6: error: the file is not UTF-8: byte 0xFE does not begin a character"},
         // The first error is the one named, even if a later line is worse.
-        {"copyps ->\n\xFF\n", "s.hls:1:10: error: expected rc, length, data, has, at or within after ->"},
+        {"copyps ->\n\xFF\n", "s.hls:1:10: error: expected rc, length, data, has, at, within, timeout or required after ->"},
         // A BOM counts for no column.
         {"\xEF\xBB\xBF" "bogus", "s.hls:1:1: error: unknown statement 'bogus': expected " HC_STATEMENTS},
     };
