@@ -197,11 +197,21 @@ std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePag
 
 Engine::Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
                std::int32_t callTimeoutMs, EngineOptions options)
-    : port_(port), clock_(clock), codePage_(codePage), callTimeoutMs_(callTimeoutMs),
+    : port_(&port), clock_(clock), codePage_(codePage), callTimeoutMs_(callTimeoutMs),
       options_(options) {}
 
-CallResult Engine::CallPortFor(StatementResult& result, const CallRequest& request) {
-    CallResult got = port_.Call(request, callTimeoutMs_);
+void Engine::Restart(CallPort& port) {
+    port_ = &port;
+    endedAtLine_ = 0;
+    sizeAsked_ = false;
+}
+
+std::string Engine::Shown(std::string_view bytes) const {
+    return masker_ != nullptr ? masker_->Bytes(bytes) : std::string(bytes);
+}
+
+CallResult Engine::CallPortFor(StatementResult& result, const CallRequest& request, std::int32_t timeoutMs) {
+    CallResult got = port_->Call(request, timeoutMs >= 0 ? timeoutMs : callTimeoutMs_);
     // What the library said is kept across the calls of the line, up to the bound; the bytes
     // past it are only counted.
     const std::string& said = got.libraryOutput;
@@ -267,7 +277,7 @@ void Engine::KeepImage(std::int32_t line, StatementResult& result, const std::st
             }
         }
     }
-    result.image.bytes = bytes;
+    result.image.bytes = Shown(bytes);
     result.image.rows = rows_;
     result.image.columns = columns_;
     result.image.attributes = attributes_;
@@ -296,8 +306,18 @@ StatementResult Engine::RunCall(const Statement& statement) {
                               statement.call.length, statement.call.position};
     const std::int64_t start = clock_.NowMs();
     const bool repeats = statement.withinMs >= 0;
+    const std::int32_t timeoutMs = statement.timeoutMs >= 0 ? statement.timeoutMs : callTimeoutMs_;
+    // What the results show of the buffer and of what the library wrote, a secret masked; the
+    // judging is on the bytes as they came back.
+    auto mask = [this](StatementResult& done) {
+        if (masker_ == nullptr) return;
+        done.last.buffer = masker_->Bytes(done.last.buffer);
+        done.last.screen = masker_->Bytes(done.last.screen);
+        done.last.libraryOutput = masker_->Bytes(done.last.libraryOutput);
+        done.libraryOutput = masker_->Text(done.libraryOutput);
+    };
     while (true) {
-        result.last = CallPortFor(result, request);
+        result.last = CallPortFor(result, request, timeoutMs);
         ++result.calls;
         const CallResult& got = result.last;
         if (got.outcome == CallOutcome::Crash || got.outcome == CallOutcome::LostHost ||
@@ -307,9 +327,9 @@ StatementResult Engine::RunCall(const Statement& statement) {
             if (got.outcome == CallOutcome::Timeout) {
                 result.verdict = Verdict::Timeout;
                 result.details = !got.detail.empty() ? got.detail
-                                                     : "no answer within " + std::to_string(callTimeoutMs_) + " ms";
+                                                     : "no answer within " + std::to_string(timeoutMs) + " ms";
                 if (!got.screen.empty()) {
-                    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.screen))) {
+                    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(Shown(got.screen)))) {
                         result.screen.push_back(utf8::FromWide(row));
                     }
                     KeepImage(statement.line, result, got.screen);
@@ -326,6 +346,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
                 }
             }
             if (repeats) result.details += " (call " + std::to_string(result.calls) + " of within)";
+            mask(result);
             return result;
         }
 
@@ -334,8 +355,13 @@ StatementResult Engine::RunCall(const Statement& statement) {
             result.mismatches.push_back({"", "wrote " + std::to_string(got.overrunBytes) + " bytes past its buffer"});
         }
         for (const Expectation& expectation : statement.expectations) {
-            if (!Holds(expectation, got)) {
+            if (Holds(expectation, got)) continue;
+            if (masker_ == nullptr) {
                 result.mismatches.push_back({Expected(expectation), Got(expectation, got, codePage_)});
+            } else {
+                CallResult shown = got;
+                shown.buffer = masker_->Bytes(got.buffer);
+                result.mismatches.push_back({Expected(expectation), Got(expectation, shown, codePage_)});
             }
         }
         if (result.mismatches.empty()) {
@@ -347,6 +373,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
                 KeepImage(statement.line, result, got.buffer);
             }
             result.elapsedMs = clock_.NowMs() - start;
+            mask(result);
             return result;
         }
         // An overrun is a fault of the library that another try cannot mend.
@@ -365,6 +392,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
     Follow(statement, result.last);
     result.screen = CopyScreen(statement.line, result);
     result.elapsedMs = clock_.NowMs() - start;
+    mask(result);
     return result;
 }
 
@@ -387,7 +415,7 @@ std::vector<std::string> Engine::CopyScreen(std::int32_t line, StatementResult& 
         details += "; no screen: Copy PS gave " + ReturnCodeWords(got.position);
         return rows;
     }
-    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(got.buffer))) {
+    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(Shown(got.buffer)))) {
         rows.push_back(utf8::FromWide(row));
     }
     KeepImage(line, result, got.buffer);
@@ -395,14 +423,56 @@ std::vector<std::string> Engine::CopyScreen(std::int32_t line, StatementResult& 
 }
 
 ScriptRecord RunScript(const Script& script, Engine& engine,
-                       const std::function<void(const Statement&, const StatementResult&)>& onResult) {
+                       const std::function<void(const Statement&, const StatementResult&)>& onResult,
+                       const RunRules& rules) {
     ScriptRecord record;
     record.fileName = script.fileName;
-    for (const Statement& statement : script.statements) {
+    auto keep = [&](const Statement& statement, StatementResult result) {
         record.statements.push_back(statement);
-        record.results.push_back(engine.Run(statement));
+        record.results.push_back(std::move(result));
         if (onResult) onResult(record.statements.back(), record.results.back());
+    };
+    // Runs statements [from, to) until one stops them; the rest are skipped with the reason.
+    auto runPart = [&](std::size_t from, std::size_t to, bool teardown) {
+        std::string stopped;
+        for (std::size_t i = from; i < to; ++i) {
+            const Statement& statement = script.statements[i];
+            if (!stopped.empty()) {
+                StatementResult skipped;
+                skipped.details = stopped;
+                keep(statement, std::move(skipped));
+                continue;
+            }
+            StatementResult result = engine.Run(statement);
+            if (!Passed(result) && statement.required) {
+                if (record.requiredFailedAt == 0) record.requiredFailedAt = statement.line;
+                stopped = "not run: required line " + std::to_string(statement.line) + " did not pass";
+                if (i + 1 < to) {
+                    result.details += teardown ? " (required: the rest of the teardown is skipped)"
+                                               : " (required: the rest before the teardown is skipped)";
+                }
+            } else if (!Passed(result) && rules.failFast && !teardown && result.verdict != Verdict::Skip) {
+                stopped = "not run: line " + std::to_string(statement.line) + " did not pass (--fail-fast)";
+            }
+            keep(statement, std::move(result));
+        }
+    };
+    runPart(0, script.MainEnd(), false);
+    if (script.MainEnd() == script.statements.size()) return record;
+
+    if (engine.EndedAtLine() != 0) {
+        CallPort* fresh = rules.freshPort ? rules.freshPort() : nullptr;
+        if (fresh == nullptr) {
+            for (std::size_t i = script.MainEnd(); i < script.statements.size(); ++i) {
+                StatementResult skipped;
+                skipped.details = "not run: no fresh library host for the teardown";
+                keep(script.statements[i], std::move(skipped));
+            }
+            return record;
+        }
+        engine.Restart(*fresh);
     }
+    runPart(script.MainEnd(), script.statements.size(), true);
     return record;
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "script/CallPort.h"
+#include "script/Mask.h"
 #include "script/Script.h"
 
 namespace script {
@@ -86,14 +87,24 @@ public:
     // The line whose call ended the host; 0 while it lives.
     std::int32_t EndedAtLine() const { return endedAtLine_; }
 
+    // Goes on with a fresh host, as if none had ended.
+    void Restart(CallPort& port);
+
+    // Every buffer, screen and library output that results show goes through masker (which must
+    // outlive the engine); what is judged is the library's own bytes.
+    void SetMasker(const Masker* masker) { masker_ = masker; }
+
 private:
     StatementResult RunCall(const Statement& statement);
-    CallResult CallPortFor(StatementResult& result, const CallRequest& request);
+    // timeoutMs below 0: the engine's own.
+    CallResult CallPortFor(StatementResult& result, const CallRequest& request, std::int32_t timeoutMs = -1);
     std::vector<std::string> CopyScreen(std::int32_t line, StatementResult& result);
     void KeepImage(std::int32_t line, StatementResult& result, const std::string& bytes);
     void Follow(const Statement& statement, const CallResult& got);
+    std::string Shown(std::string_view bytes) const;
 
-    CallPort& port_;
+    CallPort* port_;
+    const Masker* masker_ = nullptr;
     Clock& clock_;
     const platform::CodePage& codePage_;
     std::int32_t callTimeoutMs_;
@@ -113,13 +124,29 @@ struct ScriptRecord {
     std::string fileName;
     std::vector<Statement> statements;
     std::vector<StatementResult> results;  // one per statement
+    std::int32_t requiredFailedAt = 0;     // the first required line that did not pass; 0: none
+    std::int32_t dataRow = 0;              // the row of --data it ran with, from 1; 0: none
 };
 
-// Runs every statement of script through engine, handing each result to onResult (when set)
-// as soon as it is known.
+// How a script goes on after a line that does not pass.
+struct RunRules {
+    bool failFast = false;  // the rest before the teardown is skipped after the first such line
+    // A fresh host for the teardown once a call has ended the script's host; null, or a null
+    // answer, and the teardown is skipped.
+    std::function<CallPort*()> freshPort;
+};
+
+// Runs the statements of script through engine, handing each result to onResult (when set) as
+// soon as it is known. A required line that does not pass, or with failFast any such line,
+// skips the rest before the teardown; the teardown's statements always run, in a fresh host
+// when the script's own has ended.
 ScriptRecord RunScript(const Script& script, Engine& engine,
                        const std::function<void(const Statement&, const StatementResult&)>&
-                           onResult = {});
+                           onResult = {},
+                       const RunRules& rules = {});
+
+// Whether a result stops a script: anything but ok, a skip included.
+inline bool Passed(const StatementResult& result) { return result.verdict == Verdict::Ok; }
 
 // A return code with its meaning from the project's return-code texts:
 // "rc 24 (Field or String not found)", "rc 0".
