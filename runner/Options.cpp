@@ -1,19 +1,29 @@
-// Reading hllapi-run's command line: every error is one line naming the argument at fault.
+// Reading hllapi-run's command line: every error is one line naming the argument at fault. The
+// options are a table, so each is one row: its names, whether it takes a value, what it sets.
 #include "runner/Options.h"
 
 #include <charconv>
+#include <functional>
 
 namespace runner {
 
 namespace {
 
-bool ReadTimeout(const std::string& text, std::int32_t& value) {
+bool ReadWhole(const std::string& text, std::int64_t least, std::int64_t most, std::int32_t& value) {
     std::int64_t n = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, n);
     if (text.empty() || error != std::errc() || stop != end) return false;
-    if (n < 1 || n > kMaxTimeoutMs) return false;
+    if (n < least || n > most) return false;
     value = static_cast<std::int32_t>(n);
+    return true;
+}
+
+bool IsVariableName(const std::string& name) {
+    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+    for (char c : name) {
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+    }
     return true;
 }
 
@@ -36,6 +46,152 @@ void CheckModes(const Options& options, Fail& fail) {
     if (!options.html.empty() && (comparing || options.conformance)) {
         fail("--html goes with neither --compare nor --conformance");
     }
+    // What runs a suite of scripts: not the line-at-a-time input, nor the one-script modes.
+    const bool suite = options.jobs > 1 || options.shards > 0 || !options.data.empty() || options.retries > 0 ||
+                       !options.tags.empty() || !options.skipTags.empty() || !options.sessions.empty();
+    if (suite && (options.standardInput || options.conformance || comparing || options.emitCpp)) {
+        fail("-j, --shard, --data, --retries, --tag, --skip-tag and --sessions run script files: not with '-', "
+             "--conformance, --compare or --emit");
+    }
+    if (!options.sessions.empty() && options.sessions.size() < static_cast<std::size_t>(options.jobs)) {
+        fail("--sessions names " + std::to_string(options.sessions.size()) + " for -j " +
+             std::to_string(options.jobs) + ": each worker needs a session of its own");
+    }
+}
+
+struct Option {
+    const char* name;
+    const char* shortName;  // or null
+    bool takesValue;
+    // Reads the value into options; returns the error, or empty.
+    std::function<std::string(Options&, const std::string&)> read;
+};
+
+std::string Flag(bool Options::*member, Options& options) {
+    options.*member = true;
+    return {};
+}
+
+std::string FileName(std::string Options::*member, const char* name, Options& options, const std::string& text) {
+    options.*member = text;
+    return text.empty() ? std::string(name) + " needs a file name" : std::string();
+}
+
+const std::vector<Option>& Table() {
+    static const std::vector<Option> table = {
+        {"--help", "-h", false, [](Options& o, const std::string&) { return Flag(&Options::help, o); }},
+        {"--quiet", "-q", false, [](Options& o, const std::string&) { return Flag(&Options::quiet, o); }},
+        {"--show-screen", nullptr, false, [](Options& o, const std::string&) { return Flag(&Options::showScreen, o); }},
+        {"--library", nullptr, true,
+         [](Options& o, const std::string& v) { return FileName(&Options::library, "--library", o, v); }},
+        {"--junit", nullptr, true,
+         [](Options& o, const std::string& v) { return FileName(&Options::junit, "--junit", o, v); }},
+        {"--emit", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.emitCpp = true;
+             return v == "cpp" ? std::string() : "--emit takes cpp, not '" + v + "'";
+         }},
+        {"--conformance", nullptr, false, [](Options& o, const std::string&) { return Flag(&Options::conformance, o); }},
+        {"--markdown", nullptr, false, [](Options& o, const std::string&) { return Flag(&Options::markdown, o); }},
+        {"--compare", nullptr, true,
+         [](Options& o, const std::string& v) { return FileName(&Options::compare, "--compare", o, v); }},
+        {"--html", nullptr, true,
+         [](Options& o, const std::string& v) { return FileName(&Options::html, "--html", o, v); }},
+        {"--timeout", nullptr, true,
+         [](Options& o, const std::string& v) {
+             return ReadWhole(v, 1, kMaxTimeoutMs, o.timeoutMs)
+                        ? std::string()
+                        : "--timeout takes milliseconds from 1 to " + std::to_string(kMaxTimeoutMs) + ", not '" + v + "'";
+         }},
+        {"--var", nullptr, true,
+         [](Options& o, const std::string& v) {
+             const std::size_t eq = v.find('=');
+             const std::string name = v.substr(0, eq);
+             if (eq == std::string::npos || !IsVariableName(name)) {
+                 return "--var takes NAME=VALUE, NAME of letters, digits and _, not '" + v + "'";
+             }
+             o.vars.emplace_back(name, v.substr(eq + 1));
+             return std::string();
+         }},
+        {"--vars", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.varsFiles.push_back(v);
+             return v.empty() ? std::string("--vars needs a file name") : std::string();
+         }},
+        {"--secret", nullptr, true,
+         [](Options& o, const std::string& v) {
+             // A value here would be on the command line, which other users of the machine can read.
+             if (v.find('=') != std::string::npos) {
+                 return std::string("--secret takes the name of an environment variable, never a value");
+             }
+             if (!IsVariableName(v)) return "--secret takes a NAME of letters, digits and _, not '" + v + "'";
+             o.secrets.push_back(v);
+             return std::string();
+         }},
+        {"--columns", nullptr, true,
+         [](Options& o, const std::string& v) {
+             return ReadWhole(v, 1, kMaxColumns, o.columns)
+                        ? std::string()
+                        : "--columns takes a width from 1 to " + std::to_string(kMaxColumns) + ", not '" + v + "'";
+         }},
+        {"--tag", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.tags.push_back(v);
+             return v.empty() ? std::string("--tag needs a word") : std::string();
+         }},
+        {"--skip-tag", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.skipTags.push_back(v);
+             return v.empty() ? std::string("--skip-tag needs a word") : std::string();
+         }},
+        {"--data", nullptr, true,
+         [](Options& o, const std::string& v) { return FileName(&Options::data, "--data", o, v); }},
+        {"--fail-fast", nullptr, false, [](Options& o, const std::string&) { return Flag(&Options::failFast, o); }},
+        {"--retries", nullptr, true,
+         [](Options& o, const std::string& v) {
+             return ReadWhole(v, 0, kMaxRetries, o.retries)
+                        ? std::string()
+                        : "--retries takes a count from 0 to " + std::to_string(kMaxRetries) + ", not '" + v + "'";
+         }},
+        {"--jobs", "-j", true,
+         [](Options& o, const std::string& v) {
+             return ReadWhole(v, 1, kMaxJobs, o.jobs)
+                        ? std::string()
+                        : "-j takes a number of scripts at once from 1 to " + std::to_string(kMaxJobs) + ", not '" +
+                              v + "'";
+         }},
+        {"--sessions", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.sessions.clear();
+             for (std::size_t start = 0;;) {
+                 const std::size_t comma = v.find(',', start);
+                 o.sessions.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                 if (o.sessions.back().empty()) return "--sessions takes names separated by commas, not '" + v + "'";
+                 if (comma == std::string::npos) return std::string();
+                 start = comma + 1;
+             }
+         }},
+        {"--shard", nullptr, true,
+         [](Options& o, const std::string& v) {
+             const std::size_t slash = v.find('/');
+             std::int32_t k = 0, n = 0;
+             if (slash == std::string::npos || !ReadWhole(v.substr(slash + 1), 1, 1000000, n) ||
+                 !ReadWhole(v.substr(0, slash), 1, n, k)) {
+                 return "--shard takes K/N, a share K from 1 to N of N shares, not '" + v + "'";
+             }
+             o.shard = k;
+             o.shards = n;
+             return std::string();
+         }},
+    };
+    return table;
+}
+
+const Option* Find(const std::string& name) {
+    for (const Option& option : Table()) {
+        if (name == option.name || (option.shortName != nullptr && name == option.shortName)) return &option;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -64,79 +220,31 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         }
         std::string name = argument;
         std::optional<std::string> inlineValue;
-        if (std::size_t eq = argument.find('=');
-            argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+        if (std::size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
             name = argument.substr(0, eq);
             inlineValue = argument.substr(eq + 1);
+        } else if (argument.rfind("--", 0) != 0 && argument.size() > 2) {
+            // A short option's value may follow it in the same argument: -j4.
+            name = argument.substr(0, 2);
+            inlineValue = argument.substr(2);
         }
-        auto value = [&](std::string& out) {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= arguments.size()) {
-                fail(name + " needs a value");
-                return false;
-            }
-            out = arguments[++i];
-            return true;
-        };
-        auto noValue = [&]() {
+        const Option* option = Find(name);
+        if (option == nullptr || (!option->takesValue && inlineValue && name.rfind("--", 0) != 0)) {
+            fail("unknown option " + (option == nullptr ? name : argument));
+            continue;
+        }
+        std::string value;
+        if (!option->takesValue) {
             if (inlineValue) fail(name + " takes no value");
-        };
-        if (name == "--help" || name == "-h") {
-            options.help = true;
-        } else if (name == "--quiet" || name == "-q") {
-            noValue();
-            options.quiet = true;
-        } else if (name == "--show-screen") {
-            noValue();
-            options.showScreen = true;
-        } else if (name == "--library") {
-            std::string text;
-            if (value(text)) {
-                if (text.empty()) fail("--library needs a file name");
-                options.library = text;
-            }
-        } else if (name == "--junit") {
-            std::string text;
-            if (value(text)) {
-                if (text.empty()) fail("--junit needs a file name");
-                options.junit = text;
-            }
-        } else if (name == "--emit") {
-            std::string text;
-            if (value(text)) {
-                if (text != "cpp") fail("--emit takes cpp, not '" + text + "'");
-                options.emitCpp = true;
-            }
-        } else if (name == "--conformance") {
-            noValue();
-            options.conformance = true;
-        } else if (name == "--markdown") {
-            noValue();
-            options.markdown = true;
-        } else if (name == "--compare") {
-            std::string text;
-            if (value(text)) {
-                if (text.empty()) fail("--compare needs a file name");
-                options.compare = text;
-            }
-        } else if (name == "--timeout") {
-            std::string text;
-            if (value(text) && !ReadTimeout(text, options.timeoutMs)) {
-                fail("--timeout takes milliseconds from 1 to " + std::to_string(kMaxTimeoutMs) +
-                     ", not '" + text + "'");
-            }
-        } else if (name == "--html") {
-            std::string text;
-            if (value(text)) {
-                if (text.empty()) fail("--html needs a file name");
-                options.html = text;
-            }
+        } else if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 >= arguments.size()) {
+            fail(name + " needs a value");
+            continue;
         } else {
-            fail("unknown option " + name);
+            value = arguments[++i];
         }
+        if (std::string why = option->read(options, value); !why.empty()) fail(why);
         if (options.help) break;
     }
     if (options.help) {
@@ -147,12 +255,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         fail("'-' reads statements from standard input and takes no script files besides");
     }
     if (error.empty()) CheckModes(options, fail);
-    if (error.empty() && !options.standardInput && options.scripts.empty() &&
-        !options.conformance) {
+    if (error.empty() && !options.standardInput && options.scripts.empty() && !options.conformance) {
         fail("no script given");
     }
-    if (error.empty() && options.emitCpp &&
-        (options.standardInput || options.scripts.size() != 1)) {
+    if (error.empty() && options.emitCpp && (options.standardInput || options.scripts.size() != 1)) {
         fail("--emit cpp takes exactly one script file");
     }
     if (!error.empty()) {
@@ -188,9 +294,24 @@ std::string UsageText() {
            "  --html FILE      also write the report as one HTML page, with the screens\n"
            "  --help           print this text\n"
            "\n"
+           "suites:\n"
+           "  --var NAME=VALUE   define ${NAME} before the first line (repeatable)\n"
+           "  --vars FILE        NAME=VALUE lines, # comments (repeatable)\n"
+           "  --secret NAME      ${NAME} is the environment variable NAME, printed as ***\n"
+           "  --columns N        the width of a row for R,C positions (default 80)\n"
+           "  --tag WORD         only scripts tagged WORD (# tags: ...; repeatable: any)\n"
+           "  --skip-tag WORD    no script tagged WORD (repeatable)\n"
+           "  --data FILE.csv    each script once per row; the first row names the variables\n"
+           "  --fail-fast        a script stops at its first line that does not pass\n"
+           "  --retries N        a script that failed runs again, up to N times\n"
+           "  -j N               up to N scripts at once, each in its own host\n"
+           "  --sessions A,B     each worker's ${SESSION}, one per worker of -j\n"
+           "  --shard K/N        only the K-th of N shares of the scripts\n"
+           "\n"
            "exit status: 0 every line passed (every check, the libraries agreed); 1 a line\n"
            "failed, crashed, timed out or was skipped (a check failed, the libraries differed);\n"
-           "2 a usage or script error (nothing was called); 3 the library could not be used\n";
+           "2 a usage or script error (nothing was called); 3 the library could not be used;\n"
+           "4 a required line did not pass\n";
 }
 
 }  // namespace runner

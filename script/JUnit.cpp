@@ -134,6 +134,9 @@ JUnitCase CaseOf(const Statement& statement, const StatementResult& result) {
     c.type = std::string(VerdictWord(result.verdict));
     c.message = result.details;
     c.kind = KindOf(result.verdict);
+    // A required line that did not pass stopped its script: the session was not ready, which is
+    // an error of the run, not a failure of the application.
+    if (statement.required && c.kind == CaseKind::Failure) c.kind = CaseKind::Error;
     if (c.kind == CaseKind::Failure || c.kind == CaseKind::Error) c.body = FailureBody(result);
     c.systemOut = LibraryOutputText(result, "");
     return c;
@@ -141,7 +144,8 @@ JUnitCase CaseOf(const Statement& statement, const StatementResult& result) {
 
 JUnitSuite SuiteOf(const ScriptRecord& record) {
     JUnitSuite suite;
-    suite.name = record.fileName;
+    suite.name = record.dataRow > 0 ? record.fileName + " [row " + std::to_string(record.dataRow) + "]"
+                                    : record.fileName;
     suite.className = ClassNameOf(record.fileName);
     for (std::size_t i = 0; i < record.statements.size() && i < record.results.size(); ++i) {
         suite.cases.push_back(CaseOf(record.statements[i], record.results[i]));
