@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "hllapi/Functions.h"
 #include "script/JUnit.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -210,7 +212,11 @@ SuiteParse ParseSuite(std::string_view fileName, std::string_view bytes,
     Suite suite;
     suite.fileName = std::string(fileName);
     for (const Mark& mark : marks) suite.checks.push_back({mark.name, mark.line, {}});
-    for (script::Statement& statement : parsed.script.statements) {
+    std::vector<script::Statement>& statements = parsed.script.statements;
+    const auto teardownBegins = statements.begin() + static_cast<std::ptrdiff_t>(parsed.script.MainEnd());
+    suite.teardown.assign(std::make_move_iterator(teardownBegins), std::make_move_iterator(statements.end()));
+    statements.erase(teardownBegins, statements.end());
+    for (script::Statement& statement : statements) {
         auto after =
             std::upper_bound(marks.begin(), marks.end(), statement.line,
                              [](std::int32_t line, const Mark& m) { return line < m.line; });
@@ -309,6 +315,41 @@ std::string ConformanceMarkdown(const std::vector<CheckRow>& rows) {
     return text + "\n" + ConformanceSummary(rows) + ".\n";
 }
 
+namespace {
+
+// Runs the suite's teardown, in the checks' host or a fresh one, and says what it left: its
+// lines that did not pass, and whether the screen changed between its last two Copy PS calls
+// (before and after the key that should bring the first screen back). A host that does not
+// repaint after Clear leaves the screen as the suite made it, and the next run would start there.
+std::string TeardownReport(const std::vector<script::Statement>& teardown, const Options& options,
+                           RunnerSystem& system, script::Clock& clock, const platform::CodePage& codePage,
+                           std::unique_ptr<script::CallPort>& port, std::unique_ptr<script::Engine>& engine) {
+    std::string failure;
+    if (!port) port = system.StartHost(options.library, failure);
+    if (!port) return "teardown: not run: " + failure + "\n";
+    if (!engine) engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
+    std::string text;
+    bool passed = true;
+    std::vector<std::string> screens;
+    for (const script::Statement& statement : teardown) {
+        const script::StatementResult result = engine->Run(statement);
+        passed = passed && result.verdict == script::Verdict::Ok;
+        if (result.verdict != script::Verdict::Ok) text += script::ReportLine(statement, result) + "\n";
+        if (statement.call.function == hllapi::fn::kCopyPresentationSpace &&
+            result.last.outcome == script::CallOutcome::Done) {
+            screens.push_back(result.last.buffer);
+        }
+    }
+    if (screens.size() >= 2 && screens[screens.size() - 1] == screens[screens.size() - 2]) {
+        return text + "teardown: the screen did not change after PF3: this host does not repaint after Clear, so "
+                      "the session stays on the screen the suite left\n";
+    }
+    return text + (passed ? "teardown: the session is back on its first screen\n"
+                          : "teardown: did not pass; the session is left as the last check left it\n");
+}
+
+}  // namespace
+
 int RunConformance(const Options& options, const std::string& builtInSuite, RunnerSystem& system,
                    script::Clock& clock, const platform::CodePage& codePage) {
     const bool builtIn = options.scripts.empty();
@@ -368,6 +409,12 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
             engine.reset();
             port.reset();
         }
+    }
+    // The teardown's words come before the table, which ends with the share; beside a Markdown
+    // table meant for a page they go to the error output.
+    if (!parsed.suite->teardown.empty()) {
+        const std::string said = TeardownReport(parsed.suite->teardown, options, system, clock, codePage, port, engine);
+        options.markdown ? system.Err(said) : system.Out(said);
     }
     system.Out(options.markdown ? ConformanceMarkdown(rows)
                                 : ConformanceTable(rows, options.quiet));

@@ -33,6 +33,9 @@ struct Check {
 struct Suite {
     std::string fileName;
     std::vector<Check> checks;
+    // After `teardown`: what leaves the session as the suite found it, run after every check
+    // and reported under the table, not counted as a check.
+    std::vector<script::Statement> teardown;
 };
 
 struct SuiteParse {

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <functional>
 
+#include "runner/SuiteInput.h"
+
 namespace runner {
 
 namespace {
@@ -16,14 +18,6 @@ bool ReadWhole(const std::string& text, std::int64_t least, std::int64_t most, s
     if (text.empty() || error != std::errc() || stop != end) return false;
     if (n < least || n > most) return false;
     value = static_cast<std::int32_t>(n);
-    return true;
-}
-
-bool IsVariableName(const std::string& name) {
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-    for (char c : name) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    }
     return true;
 }
 

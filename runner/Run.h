@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "script/Engine.h"
 #include "script/Html.h"
 #include "script/JUnit.h"
+#include "script/Mask.h"
+#include "script/Parser.h"
 #include "script/Script.h"
 
 namespace runner {
@@ -24,6 +27,7 @@ inline constexpr int kExitPassed = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitLibrary = 3;
+inline constexpr int kExitNotReady = 4;  // a required line did not pass
 
 // What begins every line the runner writes about itself on the error output.
 inline constexpr std::string_view kProgram = "hllapi-run: ";
@@ -47,11 +51,33 @@ class RunnerSystem {
     // Writes the whole file or leaves none: false, with error, when it could not.
     virtual bool WriteWholeFile(const std::string& name, const std::string& bytes,
                                 std::string& error) = 0;
+    // The environment variable's value (UTF-8); empty when it is not set.
+    virtual std::optional<std::string> Environment(const std::string&) { return std::nullopt; }
+    // The name by which two names of one file compare equal; the name itself where the system
+    // knows no better.
+    virtual std::string FullPath(const std::string& name) { return name; }
 };
 
-// Reads and parses every script of options, naming each one that cannot be read or has an error
+// What every script of a run is read with: the variables of --vars and --var, the secrets'
+// values, --columns and the system's files and environment; and the masker of those secrets.
+struct RunContext {
+    script::ParseContext parse;
+    script::Masker masker;
+};
+
+// Builds the context of options; false, having named the fault on the error output, when a
+// --vars file cannot be read or is wrong, or a secret's environment variable is not set.
+// secretsNeeded false (--emit cpp) takes an unset secret as empty: the program reads it itself.
+bool MakeRunContext(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
+                    RunContext& context, bool secretsNeeded = true);
+
+// The share of --shard K/N a script belongs to, from 1: the scripts' distinct names as given
+// are sorted byte by byte, and the i-th of them (from 0) goes to share i mod N + 1.
+std::int32_t ShareOf(const std::string& name, const std::vector<std::string>& names, std::int32_t shards);
+
+// Reads and parses every script of options, naming each one that cannot be read and every error
 // on the system's error output; false when any could not (scripts then holds the good ones, and
-// errors, when given, a testsuite for each of the others with the error as its testcase).
+// errors, when given, a testsuite for each of the others with each error as a testcase).
 bool ReadScripts(const Options& options, RunnerSystem& system, const platform::CodePage& codePage,
                  std::vector<script::Script>& scripts,
                  std::vector<script::JUnitSuite>* errors = nullptr);

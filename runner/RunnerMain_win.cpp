@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,12 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
             error = ErrorWords(GetLastError());
             return false;
         }
+        // A device (nul.hls, aux.hls, con) opens like a file and reads as nothing, and a script
+        // that is empty would pass.
+        if (GetFileType(file.get()) != FILE_TYPE_DISK) {
+            error = "not a script file: it names a device, not a file on disk";
+            return false;
+        }
         LARGE_INTEGER size{};
         if (!GetFileSizeEx(file.get(), &size) || size.QuadPart > kMaxScriptBytes) {
             error = "not a script file (larger than 64 MiB)";
@@ -118,7 +125,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
         // Each library gets the host of its own width, read from its header at every start.
         std::wstring why;
         std::unique_ptr<host::HostProcess> host =
-            host::StartHostFor(library.empty() ? L"" : FullPath(Wide(library)), host_, why);
+            host::StartHostFor(library.empty() ? L"" : ::FullPath(Wide(library)), host_, why);
         if (!host) failure = Utf8(why);
         return host;
     }
@@ -143,13 +150,34 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
         }
     }
 
+    std::optional<std::string> Environment(const std::string& name) override {
+        const std::wstring wide = Wide(name);
+        DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
+        if (n == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        std::wstring value(n, L'\0');
+        DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
+        value.resize(got < n ? got : 0);
+        return Utf8(value);
+    }
+
+    std::string FullPath(const std::string& name) override {
+        // Names of one file differ in case, slashes and dots; the full path in lower case does
+        // not.
+        std::wstring full = ::FullPath(Wide(name));
+        CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+        return Utf8(full);
+    }
+
     void Out(std::string_view text) override { WriteStream(STD_OUTPUT_HANDLE, text); }
     void Err(std::string_view text) override { WriteStream(STD_ERROR_HANDLE, text); }
 
     bool WriteWholeFile(const std::string& name, const std::string& bytes,
                         std::string& error) override {
         // Beside the file, so the rename stays on one volume and replaces it in one step.
-        std::wstring target = FullPath(Wide(name));
+        std::wstring target = ::FullPath(Wide(name));
         std::wstring temporary = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
         platform::UniqueHandleK file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

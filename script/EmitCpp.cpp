@@ -40,6 +40,10 @@ using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 WinHllapiFn winHllapi = nullptr;
 int passed = 0;
 int failed = 0;
+// Why nothing more is run: a library that did not return; empty while none.
+std::string hung;
+// The values of the script's secrets, read from the environment at the start; never printed.
+std::vector<std::string> secretValues;
 
 )cpp";
 
@@ -55,7 +59,33 @@ void Report(const std::string& where, const char* verdict, const std::string& te
 
 )cpp";
 
+// Only for scripts where a statement can stop the ones after it.
+constexpr std::string_view kSkip = R"cpp(
+int skipped = 0;
+
+// A statement that is not run, and why.
+void Skip(const std::string& where, const std::string& text, const std::string& why) {
+    Report(where, "skip", text, why);
+    ++skipped;
+}
+
+)cpp";
+
 constexpr std::string_view kCallHelpers = R"cpp(
+// Every secret in bytes about to be shown replaced by *** and blanks to its length, as
+// hllapi-run shows a buffer.
+std::string Shown(std::string bytes) {
+    for (const std::string& value : secretValues) {
+        if (value.empty()) continue;
+        std::string by = std::string("***").substr(0, value.size());
+        by.resize(value.size(), ' ');
+        for (std::size_t at = bytes.find(value); at != std::string::npos; at = bytes.find(value, at + by.size())) {
+            bytes.replace(at, value.size(), by);
+        }
+    }
+    return bytes;
+}
+
 // What one call left: the buffer, the length argument, the return code (which this interface
 // returns in the position argument) and how far the library wrote past the buffer.
 struct Result {
@@ -63,6 +93,7 @@ struct Result {
     int length = 0;
     int rc = 0;
     std::size_t overrun = 0;
+    int hungMs = -1;  // the library did not return within this many milliseconds; -1: it did
 };
 
 // The bytes after each buffer: a pattern no common fill matches, so that a library that writes
@@ -172,12 +203,12 @@ public:
     // The buffer begins with bytes.
     void Data(const Result& got, const std::string& bytes, const std::string& text) {
         if (got.buffer.compare(0, bytes.size(), bytes) != 0 || got.buffer.size() < bytes.size()) {
-            Mismatch(text, "data " + Quote(got.buffer.substr(0, bytes.size())));
+            Mismatch(text, "data " + Quote(Shown(got.buffer).substr(0, bytes.size())));
         }
     }
     // bytes are somewhere in the buffer.
     void Has(const Result& got, const std::string& bytes, const std::string& text) {
-        if (got.buffer.find(bytes) == std::string::npos) Mismatch(text, Quote(got.buffer));
+        if (got.buffer.find(bytes) == std::string::npos) Mismatch(text, Quote(Shown(got.buffer)));
     }
     // The buffer holds bytes from its 1-based position on.
     void At(const Result& got, std::size_t position, const std::string& bytes,
@@ -192,19 +223,29 @@ public:
                                std::to_string(got.buffer.size()) + " bytes");
         } else {
             Mismatch(text, "at " + std::to_string(position) + " " +
-                               Quote(got.buffer.substr(from, bytes.size())));
+                               Quote(Shown(got.buffer).substr(from, bytes.size())));
         }
     }
 
     // Makes the call and checks it once; with withinMs of 0 or more, again on a 50 ms beat until
-    // every check holds or withinMs have passed. Then reports the statement.
-    void Run(int withinMs, const std::function<Result()>& attempt) {
+    // every check holds or withinMs have passed. Then reports the statement, with note after a
+    // failure, and says whether it passed.
+    bool Run(int withinMs, const std::function<Result()>& attempt, const std::string& note = "") {
         const long long start = NowMs();
         int calls = 0;
         for (;;) {
             mismatches_.clear();
             const Result got = attempt();
             ++calls;
+            if (got.hungMs >= 0) {
+                // The library still holds the only session the program has.
+                hung = "not run: the library did not answer at " + where_;
+                std::string details = "no answer within " + std::to_string(got.hungMs) + " ms";
+                if (withinMs >= 0) details += " (call " + std::to_string(calls) + " of within)";
+                Report(where_, "TIMEOUT", text_, details + note);
+                ++failed;
+                return false;
+            }
             if (got.overrun > 0) {
                 mismatches_.insert(mismatches_.begin(),
                                    {"", "wrote " + std::to_string(got.overrun) +
@@ -215,7 +256,7 @@ public:
                 if (withinMs >= 0) details += ", " + Calls(calls);
                 Report(where_, "ok", text_, details);
                 ++passed;
-                return;
+                return true;
             }
             // An overrun is a fault of the library that another try cannot mend.
             const long long now = NowMs();
@@ -231,8 +272,9 @@ public:
         if (withinMs >= 0) {
             details += " (within " + std::to_string(withinMs) + " ms, " + Calls(calls) + ")";
         }
-        Report(where_, "FAIL", text_, details);
+        Report(where_, "FAIL", text_, details + note);
         ++failed;
+        return false;
     }
 
 private:
@@ -247,6 +289,79 @@ private:
     std::string text_;
     std::vector<std::pair<std::string, std::string>> mismatches_;
 };
+
+)cpp";
+
+// Only for scripts whose lines have a time limit of their own: the call on a thread of its own,
+// waited for that long. A library that does not return is left where it is; the program ends
+// without waiting for it.
+constexpr std::string_view kTimedCall = R"cpp(
+struct TimedCall {
+    int function;
+    std::string data;
+    std::size_t bufferBytes;
+    int length;
+    int position;
+    Result result;
+};
+
+DWORD WINAPI RunTimedCall(LPVOID parameter) {
+    TimedCall* call = static_cast<TimedCall*>(parameter);
+    call->result = Call(call->function, call->data, call->bufferBytes, call->length, call->position);
+    return 0;
+}
+
+Result CallWithin(int timeoutMs, int function, const std::string& data, std::size_t bufferBytes,
+                  int length, int position) {
+    TimedCall* call = new TimedCall{function, data, bufferBytes, length, position, Result()};
+    HANDLE thread = CreateThread(nullptr, 0, RunTimedCall, call, 0, nullptr);
+    if (!thread) {
+        Result result = Call(function, data, bufferBytes, length, position);
+        delete call;
+        return result;
+    }
+    if (WaitForSingleObject(thread, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+        // The thread still uses the call, so both are kept.
+        Result noAnswer;
+        noAnswer.hungMs = timeoutMs;
+        return noAnswer;
+    }
+    CloseHandle(thread);
+    Result result = std::move(call->result);
+    delete call;
+    return result;
+}
+
+)cpp";
+
+// Only for scripts with secrets: each read from its environment variable before the first call,
+// as hllapi-run's --secret does, and masked in every line printed.
+constexpr std::string_view kSecrets = R"cpp(
+std::vector<std::pair<std::string, std::string>> secrets;
+
+bool ReadSecrets(const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        DWORD n = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
+        if (n == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) {
+            std::printf("the environment variable %s is not set: it holds a secret of this script\n",
+                        name.c_str());
+            return false;
+        }
+        std::string value(n, '\0');
+        DWORD got = n == 0 ? 0 : GetEnvironmentVariableA(name.c_str(), &value[0], n);
+        value.resize(got < n ? got : 0);
+        secrets.emplace_back(name, value);
+        secretValues.push_back(value);
+    }
+    return true;
+}
+
+std::string Secret(const std::string& name) {
+    for (const std::pair<std::string, std::string>& secret : secrets) {
+        if (secret.first == name) return secret.second;
+    }
+    return std::string();
+}
 
 )cpp";
 
@@ -434,15 +549,33 @@ std::string Where(const Statement& statement) {
     return statement.file + ":" + std::to_string(statement.line);
 }
 
-std::string CallBlock(const Statement& statement) {
+// A std::string expression of pieces: the plain ones as their bytes, a secret as its value when
+// the program runs.
+std::string PiecesExpression(const std::vector<Piece>& pieces, std::string_view indent) {
+    std::string joined;
+    for (const Piece& piece : pieces) {
+        if (!joined.empty()) joined += " +\n" + std::string(indent);
+        joined += piece.secret.empty() ? CppBytes(piece.bytes, indent) : "Secret(" + CppString(piece.secret, "") + ")";
+    }
+    return joined;
+}
+
+// "const std::string name(...);" of bytes, or of pieces where they hold a secret.
+std::string DeclarationOf(const std::string& name, std::string_view bytes, const std::vector<Piece>& pieces) {
+    if (pieces.empty()) return Declaration(name, bytes);
+    const std::string indent = "            ";
+    return "        const std::string " + name + " =\n" + indent + PiecesExpression(pieces, indent) + ";\n";
+}
+
+std::string CallBlock(const Statement& statement, bool teardown, bool moreInPart) {
     const Call& call = statement.call;
     const std::string where = CppString(Where(statement), "");
     const std::string text = TextArgument(statement.text, "            ");
     std::string block = "    {\n";
     std::string dataArgument = "std::string()";
-    if (!call.data.empty()) {
+    if (!call.data.empty() || !call.dataPieces.empty()) {
         dataArgument = DataName(call.function);
-        block += Declaration(dataArgument, call.data);
+        block += DeclarationOf(dataArgument, call.data, call.dataPieces);
     }
     std::vector<std::string> expectedNames;
     for (const Expectation& e : statement.expectations) {
@@ -461,14 +594,41 @@ std::string CallBlock(const Statement& statement) {
             name = base + "_" + std::to_string(n);
         }
         expectedNames.push_back(name);
-        if (!name.empty()) block += Declaration(name, e.bytes);
+        if (!name.empty()) block += DeclarationOf(name, e.bytes, e.pieces);
     }
     block += "        Statement statement(" + where + ",\n            " + text + ");\n";
     const std::string result = ResultName(call.function);
-    block += "        statement.Run(" + std::to_string(statement.withinMs) + ", [&] {\n";
-    block += "            Result " + result + " = Call(" + std::to_string(call.function) + ", " +
-             dataArgument + ", " + std::to_string(CallBuffer(call).size()) + ", " +
-             std::to_string(call.length) + ", " + std::to_string(call.position) + ");\n";
+    // A secret's length is known when the program runs, and so are the length and buffer that
+    // follow from it.
+    std::string length = std::to_string(call.length);
+    std::string bufferBytes = std::to_string(CallBuffer(call).size());
+    if (!call.dataPieces.empty()) {
+        if (call.lengthIsDataSize) length = "static_cast<int>(" + dataArgument + ".size())";
+        bufferBytes = "std::max<std::size_t>({" + dataArgument + ".size(), " +
+                      std::to_string(std::max(call.length, 0)) + ", " + std::to_string(std::max(call.buffer, 0)) +
+                      "}) + 1";
+        if (call.lengthIsDataSize) {
+            bufferBytes = "std::max<std::size_t>(" + dataArgument + ".size(), " +
+                          std::to_string(std::max(call.buffer, 0)) + ") + 1";
+        }
+    }
+    std::string note;
+    if (statement.required && moreInPart) {
+        note = teardown ? " (required: the rest of the teardown is skipped)"
+                        : " (required: the rest before the teardown is skipped)";
+    }
+    const bool judged = statement.required;
+    block += std::string("        ") + (judged ? "const bool held = " : "") + "statement.Run(" +
+             std::to_string(statement.withinMs) + ", [&] {\n";
+    const std::string arguments = std::to_string(call.function) + ", " + dataArgument + ", " + bufferBytes + ", " +
+                                  length + ", " + std::to_string(call.position);
+    if (statement.timeoutMs >= 0) {
+        block += "            Result " + result + " = CallWithin(" + std::to_string(statement.timeoutMs) + ", " +
+                 arguments + ");\n";
+        block += "            if (" + result + ".hungMs >= 0) return " + result + ";\n";
+    } else {
+        block += "            Result " + result + " = Call(" + arguments + ");\n";
+    }
     for (std::size_t i = 0; i < statement.expectations.size(); ++i) {
         const Expectation& e = statement.expectations[i];
         const std::string written = TextArgument(e.text, "                ");
@@ -494,7 +654,16 @@ std::string CallBlock(const Statement& statement) {
                 break;
         }
     }
-    block += "            return " + result + ";\n        });\n    }\n";
+    block += "            return " + result + ";\n        }" + (note.empty() ? "" : ", " + CppString(note, "")) +
+             ");\n";
+    if (judged) {
+        block += "        if (!held) {\n"
+                 "            notReady = true;\n"
+                 "            " + std::string(teardown ? "stoppedTeardown" : "stopped") + " = \"not run: required line " +
+                 std::to_string(statement.line) + " did not pass\";\n"
+                 "        }\n";
+    }
+    block += "    }\n";
     return block;
 }
 
@@ -518,26 +687,78 @@ std::string CppString(std::string_view bytes, std::string_view indent) {
 
 std::string EmitCpp(const Script& script) {
     std::string program = Header(script);
-    bool calls = false, pauses = false;
+    bool calls = false, pauses = false, stops = false, timeouts = false;
+    std::vector<std::string> secrets;
+    auto noteSecrets = [&secrets](const std::vector<Piece>& pieces) {
+        for (const Piece& piece : pieces) {
+            if (!piece.secret.empty() && std::find(secrets.begin(), secrets.end(), piece.secret) == secrets.end()) {
+                secrets.push_back(piece.secret);
+            }
+        }
+    };
     for (const Statement& statement : script.statements) {
         (statement.kind == StatementKind::Pause ? pauses : calls) = true;
+        timeouts = timeouts || statement.timeoutMs >= 0;
+        stops = stops || statement.required || statement.timeoutMs >= 0;
+        noteSecrets(statement.call.dataPieces);
+        for (const Expectation& e : statement.expectations) noteSecrets(e.pieces);
     }
     program += kCommon;
     if (calls || pauses) program += kReport;
+    if (stops) program += kSkip;
     if (calls) program += CodeTextFunction() + std::string(kCallHelpers);
+    if (timeouts) program += kTimedCall;
+    if (!secrets.empty()) program += kSecrets;
     if (pauses) program += kPauseHelper;
     program += kLoadAndMain;
-    for (const Statement& statement : script.statements) {
+    if (!secrets.empty()) {
+        std::string names;
+        for (const std::string& name : secrets) names += (names.empty() ? "" : ", ") + CppString(name, "");
+        program += "    if (!ReadSecrets({" + names + "})) return 2;\n";
+    }
+    if (stops) {
+        program += "    // Why the rest before the teardown, or of the teardown, is not run; empty while it is.\n"
+                   "    std::string stopped, stoppedTeardown;\n"
+                   "    bool notReady = false;  // a required statement did not pass\n";
+    }
+    const std::size_t mainEnd = script.MainEnd();
+    for (std::size_t i = 0; i < script.statements.size(); ++i) {
+        const Statement& statement = script.statements[i];
+        const bool teardown = i >= mainEnd;
+        if (teardown && i == mainEnd) program += "\n    // teardown: what follows runs however the statements before it ended\n";
         program += "\n    // " + CommentText(Where(statement) + ": " + statement.text) + "\n";
+        if (stops) {
+            const std::string stop = teardown ? "stoppedTeardown" : "stopped";
+            program += "    if (!hung.empty() || !" + stop + ".empty()) {\n        Skip(" + CppString(Where(statement), "") +
+                       ", " + TextArgument(statement.text, "             ") + ", hung.empty() ? " + stop +
+                       " : hung);\n    } else\n";
+        }
         if (statement.kind == StatementKind::Pause) {
             program += "    Pause(" + CppString(Where(statement), "") + ", " +
                        TextArgument(statement.text, "") + ", " +
                        std::to_string(statement.pauseMs) + ");\n";
         } else {
-            program += CallBlock(statement);
+            const std::size_t partEnd = teardown ? script.statements.size() : mainEnd;
+            program += CallBlock(statement, teardown, i + 1 < partEnd);
         }
     }
-    program += kEnd;
+    if (!stops) {
+        program += kEnd;
+        return program;
+    }
+    program += R"cpp(
+    if (skipped > 0) {
+        std::printf("%d passed, %d failed, %d skipped\n", passed, failed, skipped);
+    } else {
+        std::printf("%d passed, %d failed\n", passed, failed);
+    }
+    std::fflush(stdout);
+    const int status = notReady ? 4 : failed == 0 && skipped == 0 ? 0 : 1;
+    // A library that never returned would hold up the program's end: it is not waited for.
+    if (!hung.empty()) TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+    return status;
+}
+)cpp";
     return program;
 }
 

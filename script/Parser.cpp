@@ -589,7 +589,20 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
             Take(token);
             const bool letter = token.kind == TokenKind::Word && token.end == token.begin + 1 &&
                                 Lower(line_[token.begin]) >= U'a' && Lower(line_[token.begin]) <= U'z';
-            if (token.kind == TokenKind::String) {
+            // ${SESSION} alone names the session as a string holding its value would.
+            const bool variable = token.kind == TokenKind::Word && token.end > token.begin + 3 &&
+                                  line_.substr(token.begin, 2) == U"${" && line_[token.end - 1] == U'}';
+            if (variable) {
+                Token value;
+                std::size_t after = token.begin;
+                if (!AppendVariable(token.begin, after, value)) return false;
+                if (after != token.end) {
+                    return Fail(token.begin, "expected a session name (a letter or a string) after " + name +
+                                                 ", got " + Quoted(token));
+                }
+                call.data = value.bytes;
+                call.dataPieces = value.pieces;
+            } else if (token.kind == TokenKind::String) {
                 call.data = token.bytes;
                 call.dataPieces = token.pieces;
             } else if (letter) {
@@ -864,6 +877,8 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
     if (word == "include") {
         Token name;
         if (!ReadString("a file name in quotes after include", name)) return false;
+        // The name is printed with every error of the file it names.
+        if (!name.pieces.empty()) return Fail(name.begin, "a secret cannot name a file to include: it would be printed");
         if (!ExpectEnd("include")) return false;
         includeName = utf8::FromWide(codePage_.FromAnsi(name.bytes));
         kind = LineKind::Include;
@@ -993,7 +1008,8 @@ public:
             start = end + 1;
             ++number;
             if (leading && !IsCommentOrBlank(text)) leading = false;
-            if (leading && TagsOf(text, result_.script.tags)) continue;
+            // A tags line is a comment still: it must be UTF-8 like any other.
+            if (leading) TagsOf(text, result_.script.tags);
             LineRead line = ReadOneLine(fileName, number, text, codePage_, scope_);
             if (line.error) {
                 result_.errors.push_back(std::move(*line.error));
@@ -1084,7 +1100,11 @@ std::string IncludedName(std::string_view from, std::string_view name) {
                           (name.size() > 1 && name[1] == ':');
     const std::size_t slash = from.find_last_of("/\\");
     if (absolute || slash == std::string_view::npos) return std::string(name);
-    return std::string(from.substr(0, slash + 1)) + std::string(name);
+    // In the separator the including name uses, so the report names one file one way.
+    std::string joined = std::string(from.substr(0, slash + 1)) + std::string(name);
+    std::replace(joined.begin() + static_cast<std::ptrdiff_t>(slash), joined.end(), from[slash] == '/' ? '\\' : '/',
+                 from[slash]);
+    return joined;
 }
 
 ParseResult ParseScript(std::string_view fileName, std::string_view bytes,

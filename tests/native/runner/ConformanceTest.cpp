@@ -321,6 +321,29 @@ TEST_F(Conformance, ALibraryThatAnswersZeroToEverythingFailsNamingTheChecks) {
     EXPECT_EQ(LastLine().find("(100%)"), std::string::npos) << LastLine();
 }
 
+TEST_F(Conformance, TheTeardownLeavesTheSessionAsItFoundItOrSaysItCouldNot) {
+    runner::SuiteParse parsed = runner::ParseSuite("conformance.hls", ShippedSuite(), codePage);
+    ASSERT_TRUE(parsed.suite) << parsed.error;
+    ASSERT_FALSE(parsed.suite->teardown.empty());
+    for (const runner::Check& check : parsed.suite->checks) {
+        for (const script::Statement& statement : check.statements) {
+            EXPECT_LT(statement.line, parsed.suite->teardown.front().line) << "a teardown line in " << check.name;
+        }
+    }
+    system.libraries[""] = runner_fakes::SimulatedSession;
+    Run(ShippedSuite());
+    EXPECT_NE(system.out.find("teardown: the session is back on its first screen\n"), std::string::npos)
+        << system.out;
+    // A library whose screen does not change after PF3 is named as one that does not repaint.
+    system.out.clear();
+    system.libraries[""] = runner_fakes::AnswersZero;
+    Run(ShippedSuite());
+    EXPECT_NE(system.out.find("teardown: the screen did not change after PF3: this host does not repaint after "
+                              "Clear"),
+              std::string::npos)
+        << system.out;
+}
+
 TEST_F(Conformance, ACrashFailsItsCheckAndTheNextCheckRunsInAFreshHost) {
     system.libraries[""] = runner_fakes::SimulatedSession;
     system.crashFunction = 7;

@@ -3,6 +3,7 @@
 // fresh one of them per host, by library name, and can be told to crash or refuse a start.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -26,7 +27,8 @@ class FakeClock final : public script::Clock {
     void SleepMs(std::int32_t ms) override { now_ += ms; }
 
   private:
-    std::int64_t now_ = 0;
+    // Workers of a parallel run share it.
+    std::atomic<std::int64_t> now_ = 0;
 };
 
 // What a library does with one call: the four arguments as the entry point gets them.

@@ -11,6 +11,7 @@
 
 #include "runner/Run.h"
 #include "tests/native/runner/LibraryFakes.h"
+#include "tests/native/runner/RunFakes.h"
 
 namespace {
 
@@ -19,123 +20,10 @@ using script::CallRequest;
 using script::CallResult;
 using runner_fakes::FakeClock;
 using runner_fakes::Latin1;
-
-struct Logged {
-    int host;
-    std::int32_t function;
-};
-
-// A session that is always connected: Copy PS gives a screen with "Welcome", Query Cursor 656,
-// function 900 crashes its host, function 901 hangs.
-class FakeHost final : public script::CallPort {
-  public:
-    FakeHost(int number, std::vector<Logged>& log) : number_(number), log_(log) {}
-    CallResult Call(const CallRequest& request, std::int32_t) override {
-        CallResult result;
-        if (dead_) {
-            result.outcome = CallOutcome::LostHost;
-            return result;
-        }
-        log_.push_back({number_, request.function});
-        result.buffer = request.buffer;
-        result.length = request.length;
-        result.position = 0;
-        result.outcome = CallOutcome::Done;
-        if (request.function == 5) {
-            std::string screen = "Welcome to the fake host";
-            screen.resize(1920, ' ');
-            result.buffer.replace(0, screen.size(), screen);
-        } else if (request.function == 7) {
-            result.length = 656;
-        } else if (request.function == 900) {
-            dead_ = true;
-            result.outcome = CallOutcome::Crash;
-            result.exceptionCode = 0xC0000005;
-            result.detail = "access violation writing 0x00000000";
-        } else if (request.function == 901) {
-            dead_ = true;
-            result.outcome = CallOutcome::Timeout;
-            result.detail = "no answer within 100 ms";
-        }
-        return result;
-    }
-
-  private:
-    int number_;
-    std::vector<Logged>& log_;
-    bool dead_ = false;
-};
-
-class FakeSystem final : public runner::RunnerSystem {
-  public:
-    std::map<std::string, std::string> files;
-    std::deque<bool> startFails;  // per start, in order; a start past the list succeeds
-    std::deque<std::string> input;
-    bool junitFails = false;
-    std::map<std::string, std::string> written;
-    std::vector<Logged> calls;
-    int starts = 0;
-    std::vector<std::string> libraries;  // the library each start was for
-    std::string out, err;
-
-    bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
-        auto found = files.find(name);
-        if (found == files.end()) {
-            error = "no such file";
-            return false;
-        }
-        bytes = found->second;
-        return true;
-    }
-    std::unique_ptr<script::CallPort> StartHost(const std::string& library,
-                                                std::string& failure) override {
-        ++starts;
-        libraries.push_back(library);
-        bool fails = !startFails.empty() && startFails.front();
-        if (!startFails.empty()) startFails.pop_front();
-        if (fails) {
-            failure = "library not found: C:\\nowhere\\whllapi.dll";
-            return nullptr;
-        }
-        return std::make_unique<FakeHost>(starts, calls);
-    }
-    bool ReadInputLine(std::string& line) override {
-        if (input.empty()) return false;
-        line = input.front();
-        input.pop_front();
-        return true;
-    }
-    void Out(std::string_view text) override { out += text; }
-    void Err(std::string_view text) override { err += text; }
-    bool WriteWholeFile(const std::string& name, const std::string& bytes,
-                        std::string& error) override {
-        if (junitFails) {
-            error = "access denied";
-            return false;
-        }
-        written[name] = bytes;
-        return true;
-    }
-};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
-bool HasLineStarting(const std::string& text, const std::string& prefix) {
-    for (const std::string& line : Lines(text)) {
-        if (line.rfind(prefix, 0) == 0) return true;
-    }
-    return false;
-}
+using run_fakes::FakeSystem;
+using run_fakes::HasLineStarting;
+using run_fakes::Lines;
+using run_fakes::Logged;
 
 class Run : public ::testing::Test {
   protected:

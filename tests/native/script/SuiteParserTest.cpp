@@ -131,6 +131,8 @@ TEST_F(SuiteParser, IncludeRunsTheOtherFilesLinesInPlaceUnderTheirOwnNames) {
 
     EXPECT_EQ(script::IncludedName("x/y.hls", "z.hls"), "x/z.hls");
     EXPECT_EQ(script::IncludedName("x\\y.hls", "z.hls"), "x\\z.hls");
+    EXPECT_EQ(script::IncludedName("x\\y.hls", "common/z.hls"), "x\\common\\z.hls");
+    EXPECT_EQ(script::IncludedName("x/y.hls", "common\\z.hls"), "x/common/z.hls");
     EXPECT_EQ(script::IncludedName("y.hls", "z.hls"), "z.hls");
     EXPECT_EQ(script::IncludedName("x/y.hls", "C:\\s\\z.hls"), "C:\\s\\z.hls");
     EXPECT_EQ(script::IncludedName("x/y.hls", "/s/z.hls"), "/s/z.hls");
@@ -141,6 +143,7 @@ TEST_F(SuiteParser, IncludeCyclesMissingFilesAndTeardownInAnIncludedFileAreError
     files["b.hls"] = "connect A\ninclude \"a.hls\"\n";
     files["self.hls"] = "include \"self.hls\"\n";
     files["down.hls"] = "teardown\n";
+    context.secrets = {{"PASSWORD", "hunter2"}};
     struct Case {
         const char* name;
         const char* script;
@@ -152,6 +155,8 @@ TEST_F(SuiteParser, IncludeCyclesMissingFilesAndTeardownInAnIncludedFileAreError
         {"m.hls", "include \"down.hls\"\n",
          "down.hls:1:1: error: teardown belongs to the script that is run, not to one it includes"},
         {"m.hls", "include gone.hls\n", "m.hls:1:9: error: expected a file name in quotes after include, got 'gone.hls'"},
+        // Its name would be printed with the file's errors.
+        {"m.hls", "include \"${PASSWORD}.hls\"\n", "m.hls:1:9: error: a secret cannot name a file to include: it would be printed"},
     };
     for (const Case& c : cases) {
         ParseResult result = Parse(c.script, c.name);

@@ -226,4 +226,67 @@ TEST(EmitCppTest, LongDataIsOneStringOfItsExactBytes) {
     EXPECT_NE(program.find("Result got = Call(3, keys, 20001, 20000, 0);"), std::string::npos);
 }
 
+// A suite's script: resolved variables, an included file inlined under its own name, a secret
+// read at run time and never in the program, required, a line's own timeout and the teardown.
+TEST(EmitCppTest, SuiteFormsBecomeTheirRunTimeChecks) {
+    testing_support::FakeCodePage codePage;
+    script::ParseContext context;
+    context.secrets = {{"PASSWORD", "hunter2"}};
+    context.variables = {{"USER", "user1"}};
+    context.readFile = [](const std::string& name, std::string& bytes, std::string&) {
+        bytes = "connect A -> rc 0 required\n";
+        return name == "common/logon.hls";
+    };
+    script::ParseResult parsed = script::ParseScript(
+        "nightly.hls",
+        "include \"common/logon.hls\"\n"
+        "sendkey \"${USER}@T${PASSWORD}@E\" -> rc 0 timeout 2500\n"
+        "copyps -> has \"READY\" required\n"
+        "querycursor\n"
+        "teardown\n"
+        "disconnect -> rc 0\n",
+        codePage, context);
+    ASSERT_FALSE(parsed.error) << parsed.error->Text();
+    const std::string program = EmitCpp(parsed.script);
+    EXPECT_TRUE(PureAscii(program));
+    EXPECT_EQ(program.find("hunter2"), std::string::npos) << "the value is read when the program runs";
+    const char* pieces[] = {
+        "    if (!ReadSecrets({\"PASSWORD\"})) return 2;\n",
+        "    // common/logon.hls:1: connect A -> rc 0 required\n",
+        "        const bool held = statement.Run(-1, [&] {\n"
+        "            Result got = Call(1, sessionName, 2, 1, 0);\n",
+        "        }, \" (required: the rest before the teardown is skipped)\");\n"
+        "        if (!held) {\n"
+        "            notReady = true;\n"
+        "            stopped = \"not run: required line 1 did not pass\";\n",
+        "        const std::string keys =\n"
+        "            std::string(\"user1@T\", 7) +\n"
+        "            Secret(\"PASSWORD\") +\n"
+        "            std::string(\"@E\", 2);\n",
+        "            Result got = CallWithin(2500, 3, keys, std::max<std::size_t>(keys.size(), 0) + 1, "
+        "static_cast<int>(keys.size()), 0);\n"
+        "            if (got.hungMs >= 0) return got;\n",
+        "    // nightly.hls:4: querycursor\n"
+        "    if (!hung.empty() || !stopped.empty()) {\n"
+        "        Skip(\"nightly.hls:4\", \"querycursor\", hung.empty() ? stopped : hung);\n"
+        "    } else\n",
+        "    // teardown: what follows runs however the statements before it ended\n",
+        "    if (!hung.empty() || !stoppedTeardown.empty()) {\n"
+        "        Skip(\"nightly.hls:6\", \"disconnect -> rc 0\", hung.empty() ? stoppedTeardown : hung);\n",
+        "std::printf(\"%d passed, %d failed, %d skipped\\n\", passed, failed, skipped);",
+        "    const int status = notReady ? 4 : failed == 0 && skipped == 0 ? 0 : 1;\n",
+    };
+    std::size_t from = 0;
+    for (const char* piece : pieces) {
+        std::size_t at = program.find(piece, from);
+        EXPECT_NE(at, std::string::npos) << "missing, or out of order:\n" << piece;
+        if (at != std::string::npos) from = at + 1;
+    }
+    // A script without the new forms keeps the plain ending.
+    const std::string plain = EmitCpp(Parse("connect A -> rc 0\nteardown\ndisconnect\n"));
+    EXPECT_NE(plain.find("return failed == 0 ? 0 : 1;"), std::string::npos);
+    EXPECT_EQ(plain.find("ReadSecrets"), std::string::npos);
+    EXPECT_EQ(plain.find("CallWithin"), std::string::npos);
+}
+
 }  // namespace

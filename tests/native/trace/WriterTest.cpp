@@ -142,6 +142,8 @@ TEST(WriterTest, StringsArePureAsciiAndReadBackToTheSameBytes) {
         {"\t\r\n", "\"\\t\\r\\n\""},
         {"\x01\x1F\x7F\x80\xE4\xFF", "\"\\x01\\x1F\\x7F\\x80\\xE4\\xFF\""},
         {"# not a comment ->", "\"# not a comment ->\""},
+        // A screen may hold what a script would read as a variable.
+        {"${HOME} costs $5", "\"\\x24{HOME} costs $5\""},
     };
     for (const Case& c : cases) {
         std::string text = ScriptString(c.bytes);

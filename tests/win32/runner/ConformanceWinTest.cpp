@@ -15,9 +15,11 @@
 
 using runner_test::FileExists;
 using runner_test::FreshFolder;
+using runner_test::LastLine;
 using runner_test::Lines;
 using runner_test::ReadTextFile;
 using runner_test::RunProgram;
+using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
 using testing_support::FixtureFolder;
@@ -27,9 +29,6 @@ using testing_support::Runs64BitPrograms;
 
 namespace {
 
-std::wstring RunnerExe() {
-    return BinFolder() + L"\\hllapi-run.exe";
-}
 std::wstring Fixture(const std::wstring& name) {
     return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
 }
@@ -49,11 +48,6 @@ std::string RowOf(const std::string& out, const std::string& check) {
         if (line.rfind(check + "  ", 0) == 0) return line;
     }
     return {};
-}
-
-std::string LastLine(const std::string& out) {
-    std::vector<std::string> lines = Lines(out);
-    return lines.empty() ? std::string() : lines.back();
 }
 
 bool EndsWith(const std::string& text, const std::string& end) {

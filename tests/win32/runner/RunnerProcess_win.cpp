@@ -89,6 +89,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+std::string LastLine(const std::string& text) {
+    std::vector<std::string> lines = Lines(text);
+    return lines.empty() ? std::string() : lines.back();
+}
+
+std::wstring RunnerExe() {
+    return testing_support::BinFolder() + L"\\hllapi-run.exe";
+}
+
 std::vector<std::string> LoggedCalls(const std::wstring& log) {
     return Lines(ReadTextFile(log));
 }

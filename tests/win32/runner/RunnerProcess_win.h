@@ -30,6 +30,12 @@ bool FileExists(const std::wstring& path);
 // The lines of text, without line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// The last of them (a run's summary), or empty.
+std::string LastLine(const std::string& text);
+
+// hllapi-run.exe in the build's bin folder.
+std::wstring RunnerExe();
+
 // The calls logged by a fixture through HC_FIXTURE_LOG, one line each.
 std::vector<std::string> LoggedCalls(const std::wstring& log);
 

@@ -14,6 +14,7 @@
 #include "tests/win32/support/OtherWidth_win.h"
 
 using runner_test::FreshFolder;
+using runner_test::LastLine;
 using runner_test::Lines;
 using runner_test::ReadTextFile;
 using runner_test::RunProgram;
@@ -28,11 +29,6 @@ namespace {
 
 std::string Narrow(const std::wstring& text) {
     return std::string(text.begin(), text.end());
-}
-
-std::string LastLine(const std::string& out) {
-    std::vector<std::string> lines = Lines(out);
-    return lines.empty() ? std::string() : lines.back();
 }
 
 // The bin folder of a build of that width: this build's or the other one's.
@@ -73,7 +69,7 @@ TEST_F(RunnerWidth, EitherRunnerRunsTheSampleScriptsOnALibraryOfEitherWidth) {
                 continue;
             }
             EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
-            EXPECT_EQ(LastLine(run.out), "38 passed, 0 failed") << run.out;
+            EXPECT_EQ(LastLine(run.out), "41 passed, 0 failed") << run.out;
             EXPECT_TRUE(run.err.empty()) << run.err;
         }
     }
@@ -92,7 +88,7 @@ TEST_F(RunnerWidth, CompareRunsEachLibraryInAHostOfItsOwnWidth) {
         return;
     }
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
-    EXPECT_EQ(LastLine(run.out), "18 agree, 0 differ") << run.out;
+    EXPECT_EQ(LastLine(run.out), "20 agree, 0 differ") << run.out;
 }
 
 // A folder with the runner and the hosts named, and the library, if any, beside them.

@@ -13,18 +13,17 @@
 
 using runner_test::FileExists;
 using runner_test::FreshFolder;
+using runner_test::LastLine;
 using runner_test::Lines;
 using runner_test::ReadTextFile;
 using runner_test::RunProgram;
+using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
 using testing_support::FixtureFolder;
 
 namespace {
 
-std::wstring RunnerExe() {
-    return BinFolder() + L"\\hllapi-run.exe";
-}
 std::wstring Fixture(const std::wstring& name) {
     return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
 }
@@ -35,11 +34,6 @@ std::string LineFor(const std::string& out, const std::string& where) {
         if (line.rfind(where + ": ", 0) == 0) return line;
     }
     return {};
-}
-
-std::string LastLine(const std::string& out) {
-    std::vector<std::string> lines = Lines(out);
-    return lines.empty() ? std::string() : lines.back();
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -54,9 +48,9 @@ TEST(RunnerExamples, EverySampleScriptRunsGreenOnTheSimulatedSession) {
     auto run = RunProgram(RunnerExe(), {L"logon.hls", L"search.hls", L"errors.hls", L"within.hls"},
                           BinFolder());
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
-    EXPECT_EQ(LastLine(run.out), "38 passed, 0 failed") << run.out;
+    EXPECT_EQ(LastLine(run.out), "41 passed, 0 failed") << run.out;
     EXPECT_EQ(run.out.find("FAIL"), std::string::npos) << run.out;
-    EXPECT_NE(LineFor(run.out, "logon.hls:3").find("ok"), std::string::npos) << run.out;
+    EXPECT_NE(LineFor(run.out, "logon.hls:4").find("ok"), std::string::npos) << run.out;
     EXPECT_NE(LineFor(run.out, "within.hls:4").find("ok"), std::string::npos) << run.out;
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
