@@ -114,7 +114,21 @@ class HostEntryPoint final : public hllapi::EntryPoint {
                 fault.detail = FromUtf8(result.detail);
                 break;
             case script::CallOutcome::LostHost:
-                fault.kind = hllapi::FaultKind::HostFailed;
+                // The library's own doings between calls, or in the host's pipe, are named as
+                // the library's; only the host's own failures are the host's.
+                switch (host_->LostBecause()) {
+                    case host::Loss::LibraryBetweenCalls:
+                        fault.kind = hllapi::FaultKind::Crashed;
+                        fault.betweenCalls = true;
+                        break;
+                    case host::Loss::LibraryWroteIntoPipe:
+                        fault.kind = hllapi::FaultKind::BrokeHost;
+                        break;
+                    case host::Loss::None:
+                    case host::Loss::HostFailed:
+                        fault.kind = hllapi::FaultKind::HostFailed;
+                        break;
+                }
                 fault.detail = FromUtf8(result.detail);
                 break;
         }

@@ -135,8 +135,12 @@ std::wstring CallFaultMessage(const std::wstring& functionText, const hllapi::Ca
                        L"closed. Started without /inprocess, the console runs the library in a "
                        L"process of its own and goes on after a crash.";
             }
-            return functionText + L" could not be completed.\r\n\r\n" + library +
-                   L" crashed during the call: " + fault.detail +
+            return functionText +
+                   (fault.betweenCalls
+                        ? L" could not be run.\r\n\r\n" + library + L" failed before this call: "
+                        : L" could not be completed.\r\n\r\n" + library +
+                              L" crashed during the call: ") +
+                   fault.detail +
                    L".\r\n\r\nThe library ran in a process of its own, which has been ended: "
                    L"the library's session state is lost. The next call starts the library "
                    L"afresh (connect again before the other functions). Nothing was written to "
@@ -147,6 +151,13 @@ std::wstring CallFaultMessage(const std::wstring& functionText, const hllapi::Ca
                    std::to_wstring(fault.bufferBytes) +
                    L"-byte buffer it was given, a fault of the library.\r\n\r\nThe call's " +
                    L"results were discarded: nothing was written to the fields.";
+        case hllapi::FaultKind::BrokeHost:
+            return functionText + L" could not be run.\r\n\r\n" + library +
+                   L" broke the process it runs in: " + fault.detail +
+                   L".\r\n\r\nThat is a fault of the library. The process has been ended and "
+                   L"the library's session state is lost; the next call starts the library "
+                   L"afresh (connect again before the other functions). Nothing was written to "
+                   L"the fields.";
         case hllapi::FaultKind::HostFailed:
             return functionText + L" could not be run.\r\n\r\nThe library host, the process " +
                    L"that runs the emulator library " + fault.library + L", failed: " +

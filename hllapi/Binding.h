@@ -20,6 +20,7 @@ enum class FaultKind {
     Ended,       // it did not return, and was ended at the user's word
     Overran,     // it returned, but wrote past the end of the buffer it was given
     HostFailed,  // the process the library runs in could not be started or stopped answering
+    BrokeHost,   // the library wrote into, or closed, the pipe of the process it runs in
 };
 
 struct CallFault {
@@ -31,6 +32,7 @@ struct CallFault {
     std::size_t bufferBytes = 0;      // Overran: the size of the buffer it was given
     bool inProcess = false;           // the library ran inside this program
     bool libraryEnded = false;        // it is gone with its state: the next call loads it afresh
+    bool betweenCalls = false;        // Crashed: on a thread of its own, before this call
 };
 
 // The emulator's entry point, int __stdcall WinHLLAPI(int*, char*, int*, int*); its result is ignored.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "host/HostProtocol.h"
+
 namespace host {
 
 namespace {
@@ -69,6 +71,9 @@ std::string DescribeException(std::uint32_t code, bool hasAddress, std::uint32_t
 }
 
 std::string DescribeExitCode(std::uint32_t exitCode) {
+    if (exitCode == protocol::kProtocolBreachExitCode) {
+        return "exit code " + HexCode(exitCode) + ", a breach of the host's protocol";
+    }
     std::string name = ExceptionName(exitCode);
     if (!name.empty()) return "exit code " + HexCode(exitCode) + ", " + name;
     return "exit code " + std::to_string(exitCode);

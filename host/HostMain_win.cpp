@@ -1,12 +1,20 @@
-// hllapi-host.exe: loads one emulator library and serves its calls over pipes, so that a crash or
-// a hang of the library ends this process and never the program that asked.
-//   hllapi-host --calls HANDLE --control HANDLE --out HANDLE [--library PATH]
-// A worker thread reads the calls and makes each one; the main thread reads the control pipe, so
-// a side copy of the screen can still be asked for while a call hangs.
+// hllapi-host.exe: loads one emulator library and serves its calls, so that a crash or a hang of
+// the library ends this process and never the program that asked.
+//   hllapi-host --shared HANDLE --call-event HANDLE --answer-event HANDLE --control HANDLE
+//               --out HANDLE [--library PATH]
+// A worker thread takes each call from the memory it shares with its client and makes it there;
+// the main thread reads the control pipe, so a side copy of the screen can still be asked for
+// while a call hangs. What the library writes to its standard output and error during a call
+// goes back with the call's answer.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <intrin.h>
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -24,20 +32,37 @@ namespace {
 
 namespace protocol = host::protocol;
 
-HANDLE g_calls = INVALID_HANDLE_VALUE;
+HANDLE g_shared = INVALID_HANDLE_VALUE;
+HANDLE g_callEvent = INVALID_HANDLE_VALUE;
+HANDLE g_answerEvent = INVALID_HANDLE_VALUE;
 HANDLE g_control = INVALID_HANDLE_VALUE;
 HANDLE g_out = INVALID_HANDLE_VALUE;
+protocol::SharedBlock* g_block = nullptr;
 CRITICAL_SECTION g_writeLock;
 
-// Set once by whichever thread fails first; the watcher reports it and ends the process.
+// Set once by whichever thread fails first; the watcher reports it and ends the process. The
+// watcher runs from before the library is loaded, so a crash of its start-up code is reported
+// at once; it watches the worker too once the worker has started.
 HANDLE g_crashEvent = nullptr;
+HANDLE g_workerStarted = nullptr;
+HANDLE g_watching = nullptr;
 volatile LONG g_crashed = 0;
 std::uint32_t g_crashCode = 0;
 bool g_crashHasAddress = false;
 std::uint32_t g_crashOperation = 0;
 std::uint64_t g_crashAddress = 0;
 
-bool WriteAll(const std::string& frame) {
+[[noreturn]] void EndForBreach() {
+    TerminateProcess(GetCurrentProcess(), protocol::kProtocolBreachExitCode);
+    for (;;) Sleep(INFINITE);
+}
+
+// Every message this host sends is one it made within the limits: one it cannot encode is a
+// fault of this build, and the client is told so by the exit code rather than by half a message.
+bool WriteAll(const protocol::Message& message) {
+    std::optional<std::string> encoded = protocol::Encode(message);
+    if (!encoded) EndForBreach();
+    const std::string& frame = *encoded;
     EnterCriticalSection(&g_writeLock);
     std::size_t done = 0;
     bool ok = true;
@@ -99,9 +124,10 @@ class GuardedBuffer {
     GuardedBuffer(const GuardedBuffer&) = delete;
     GuardedBuffer& operator=(const GuardedBuffer&) = delete;
 
-    // The data start of a buffer of bytes, filled from data, guard set; null when memory is short.
-    char* Prepare(const std::string& data) {
-        std::size_t need = data.size() + host::kGuardBytes;
+    // The data start of a buffer of count bytes, filled from bytes, guard set; null when memory
+    // is short.
+    char* Prepare(const char* bytes, std::size_t count) {
+        std::size_t need = count + host::kGuardBytes;
         if (need > committed_) {
             Release();
             SYSTEM_INFO info;
@@ -119,8 +145,8 @@ class GuardedBuffer {
         }
         unsigned char* end = base_ + committed_;
         guard_ = end - host::kGuardBytes;
-        data_ = guard_ - data.size();
-        std::memcpy(data_, data.data(), data.size());
+        data_ = guard_ - count;
+        std::memcpy(data_, bytes, count);
         host::FillGuard(guard_, host::kGuardBytes);
         return reinterpret_cast<char*>(data_);
     }
@@ -130,6 +156,7 @@ class GuardedBuffer {
     std::string Data(std::size_t bytes) const {
         return std::string(reinterpret_cast<const char*>(data_), bytes);
     }
+    void CopyTo(char* to, std::size_t bytes) const { std::memcpy(to, data_, bytes); }
 
   private:
     void Release() {
@@ -154,6 +181,170 @@ int CallEntry(std::int32_t& function, char* data, std::int32_t& length, std::int
                    reinterpret_cast<int*>(&position));
 }
 
+// What the library writes to its standard output and error, in both the C runtime's view and
+// Win32's: the process's standard handles and the runtime's descriptors 1 and 2 are one pipe,
+// which a thread of its own drains so that no write of the library ever waits for long. During
+// a call the first kMaxOutput bytes are kept and the rest counted; between calls it is dropped.
+// Every read is of bytes the pipe already holds, under the lock, so at the end of a call the
+// worker takes the rest itself and knows it has everything the library wrote before it returned.
+class OutputCapture {
+  public:
+    bool Start() {
+        SECURITY_ATTRIBUTES plain{sizeof plain, nullptr, FALSE};
+        HANDLE write = nullptr;
+        if (!CreatePipe(&read_, &write, &plain, 65536)) return false;
+        SetStdHandle(STD_OUTPUT_HANDLE, write);
+        SetStdHandle(STD_ERROR_HANDLE, write);
+        // The runtime's descriptors get handles of their own on the same pipe; unbuffered, so a
+        // library's printf reaches the pipe before it returns.
+        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_BINARY | _O_WRONLY);
+        if (fd >= 0) {
+            if (fd != 1) _dup2(fd, 1);
+            if (fd != 2) _dup2(fd, 2);
+        }
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+        InitializeCriticalSection(&lock_);
+        HANDLE thread = CreateThread(nullptr, 0, Drain, this, 0, nullptr);
+        if (!thread) return false;
+        CloseHandle(thread);
+        return true;
+    }
+    void BeginCall() {
+        if (!read_) return;
+        EnterCriticalSection(&lock_);
+        TakeWhatThePipeHolds();
+        kept_.clear();
+        dropped_ = 0;
+        calling_ = true;
+        LeaveCriticalSection(&lock_);
+    }
+    void EndCall(protocol::SharedBlock& block, char* area) {
+        if (!read_) {
+            block.outputBytes = 0;
+            block.outputDroppedLow = block.outputDroppedHigh = 0;
+            return;
+        }
+        EnterCriticalSection(&lock_);
+        TakeWhatThePipeHolds();
+        calling_ = false;
+        std::memcpy(area, kept_.data(), kept_.size());
+        block.outputBytes = static_cast<std::uint32_t>(kept_.size());
+        block.outputDroppedLow = static_cast<std::uint32_t>(dropped_ & 0xFFFFFFFFu);
+        block.outputDroppedHigh = static_cast<std::uint32_t>(dropped_ >> 32);
+        kept_.clear();
+        LeaveCriticalSection(&lock_);
+    }
+
+  private:
+    // Under the lock. False once the pipe is gone (the library closed every handle to it).
+    bool TakeWhatThePipeHolds() {
+        if (broken_) return false;
+        for (;;) {
+            DWORD available = 0;
+            if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr)) {
+                broken_ = true;
+                return false;
+            }
+            if (available == 0) return true;
+            DWORD got = 0;
+            DWORD want = available < sizeof chunk_ ? available : sizeof chunk_;
+            if (!ReadFile(read_, chunk_, want, &got, nullptr) || got == 0) {
+                broken_ = true;
+                return false;
+            }
+            if (!calling_) continue;
+            std::size_t room = protocol::kMaxOutput - kept_.size();
+            std::size_t keep = got < room ? got : room;
+            kept_.append(chunk_, keep);
+            dropped_ += got - keep;
+        }
+    }
+    static DWORD WINAPI Drain(void* parameter) {
+        auto* self = static_cast<OutputCapture*>(parameter);
+        for (;;) {
+            EnterCriticalSection(&self->lock_);
+            bool open = self->TakeWhatThePipeHolds();
+            LeaveCriticalSection(&self->lock_);
+            if (!open) return 0;
+            Sleep(kDrainPauseMs);
+        }
+    }
+    // Between two looks at the pipe when it was empty: a library that writes a lot is held up
+    // at most this long each time the pipe's buffer is full.
+    static constexpr DWORD kDrainPauseMs = 2;
+    HANDLE read_ = nullptr;
+    CRITICAL_SECTION lock_;
+    bool broken_ = false;
+    bool calling_ = false;
+    std::string kept_;
+    std::uint64_t dropped_ = 0;
+    char chunk_[65536];
+};
+
+OutputCapture g_output;
+
+// A little spinning before a sleep: a call that returns within it, or a client that sends the
+// next call within it, costs no trip through the system at all.
+double Microseconds() {
+    static const double perMicrosecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1e6;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / perMicrosecond;
+}
+
+// The number of the next call once the client has posted one.
+std::uint32_t NextCall(std::uint32_t last) {
+    for (;;) {
+        const double until = Microseconds() + protocol::kHostSpinMicroseconds;
+        for (int i = 1;; ++i) {
+            std::uint32_t number = g_block->callNumber.load(std::memory_order_acquire);
+            if (number != last) return number;
+            _mm_pause();
+            if (i % 64 == 0 && Microseconds() > until) break;
+        }
+        g_block->hostWaiting.store(1);
+        std::uint32_t number = g_block->callNumber.load();
+        if (number == last) WaitForSingleObject(g_callEvent, INFINITE);
+        g_block->hostWaiting.store(0);
+        if (number != last) return number;
+    }
+}
+
+// Takes each call from the shared block and makes it on this thread, so nothing is handed from
+// thread to thread on the way.
+DWORD WINAPI CallWorker(void*) {
+    GuardedBuffer buffer;
+    char* shared = reinterpret_cast<char*>(g_block);
+    std::uint32_t last = 0;
+    for (;;) {
+        std::uint32_t number = NextCall(last);
+        last = number;
+        if (!protocol::CheckCall(*g_block).empty()) EndForBreach();
+        const std::uint32_t bytes = g_block->bufferBytes;
+        char* data = buffer.Prepare(shared + protocol::kDataOffset, bytes);
+        if (!data) RecordCrash(0xC0000017, false, 0, 0);  // no memory for the buffer
+        std::int32_t function = g_block->function;
+        std::int32_t length = g_block->length;
+        std::int32_t position = g_block->position;
+        g_output.BeginCall();
+        std::int32_t result = CallEntry(function, data, length, position);
+        g_output.EndCall(*g_block, shared + protocol::kOutputOffset);
+        g_block->result = result;
+        g_block->answerLength = length;
+        g_block->answerPosition = position;
+        g_block->overrunBytes = buffer.Overrun();
+        buffer.CopyTo(shared + protocol::kDataOffset, bytes);
+        g_block->answerBytes = bytes;
+        g_block->answerNumber.store(number);
+        if (g_block->clientWaiting.load()) SetEvent(g_answerEvent);
+    }
+}
+
 bool ReadSome(HANDLE pipe, protocol::FrameReader& reader) {
     char chunk[65536];
     DWORD got = 0;
@@ -162,34 +353,17 @@ bool ReadSome(HANDLE pipe, protocol::FrameReader& reader) {
     return true;
 }
 
-// The next message on a pipe; nullopt once it is closed or sends what is not a message.
-std::optional<protocol::Message> NextMessage(HANDLE pipe, protocol::FrameReader& reader) {
+// The next message on the control pipe; nullopt once the client has closed it. Bytes that are
+// not a message are a breach: the host ends at once with the code that says so.
+std::optional<protocol::Message> NextControl(protocol::FrameReader& reader) {
     for (;;) {
-        if (std::optional<std::string> payload = reader.Next()) return protocol::Decode(*payload);
-        if (reader.Broken() || !ReadSome(pipe, reader)) return std::nullopt;
-    }
-}
-
-// Reads each call and makes it on this thread: no hand-over between threads on the way.
-DWORD WINAPI CallWorker(void*) {
-    protocol::FrameReader reader;
-    GuardedBuffer buffer;
-    for (;;) {
-        std::optional<protocol::Message> message = NextMessage(g_calls, reader);
-        auto* call = message ? std::get_if<protocol::Call>(&*message) : nullptr;
-        if (!call) TerminateProcess(GetCurrentProcess(), 0);
-        char* data = buffer.Prepare(call->buffer);
-        if (!data) RecordCrash(0xC0000017, false, 0, 0);  // no memory for the buffer
-        std::int32_t function = call->function;
-        std::int32_t length = call->length;
-        std::int32_t position = call->position;
-        protocol::Answer answer;
-        answer.result = CallEntry(function, data, length, position);
-        answer.length = length;
-        answer.position = position;
-        answer.overrunBytes = buffer.Overrun();
-        answer.buffer = buffer.Data(call->buffer.size());
-        if (!WriteAll(protocol::Encode(answer))) TerminateProcess(GetCurrentProcess(), 0);
+        if (std::optional<std::string> payload = reader.Next()) {
+            std::optional<protocol::Message> message = protocol::Decode(*payload);
+            if (!message) EndForBreach();
+            return message;
+        }
+        if (reader.Broken()) EndForBreach();
+        if (!ReadSome(g_control, reader)) return std::nullopt;
     }
 }
 
@@ -204,7 +378,7 @@ DWORD WINAPI SideCopyThread(void* parameter) {
     auto* side = static_cast<SideCopy*>(parameter);
     const hllapi::FunctionInfo* info = hllapi::FindFunction(hllapi::fn::kCopyPresentationSpace);
     std::string zeros(static_cast<std::size_t>(info->bufferBytes) + 1, '\0');
-    char* data = side->buffer.Prepare(zeros);
+    char* data = side->buffer.Prepare(zeros.data(), zeros.size());
     if (!data) return 1;
     std::int32_t function = info->number, length = 0, position = 0;
     CallEntry(function, data, length, position);
@@ -232,7 +406,7 @@ void AnswerScreenRequest(const protocol::ScreenRequest& request) {
     } else {
         delete side;
     }
-    WriteAll(protocol::Encode(answer));
+    WriteAll(answer);
 }
 
 // Reports the first failure with its words, then ends the process with its code. A worker that
@@ -240,8 +414,13 @@ void AnswerScreenRequest(const protocol::ScreenRequest& request) {
 HANDLE g_worker = nullptr;
 
 DWORD WINAPI Watcher(void*) {
-    HANDLE waits[] = {g_crashEvent, g_worker};
-    DWORD which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    SetEvent(g_watching);
+    HANDLE first[] = {g_crashEvent, g_workerStarted};
+    DWORD which = WaitForMultipleObjects(2, first, FALSE, INFINITE);
+    if (which == WAIT_OBJECT_0 + 1) {
+        HANDLE waits[] = {g_crashEvent, g_worker};
+        which = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+    }
     protocol::Crash crash;
     if (which == WAIT_OBJECT_0) {
         crash.code = g_crashCode;
@@ -255,7 +434,7 @@ DWORD WINAPI Watcher(void*) {
         crash.detail = "the library ended the thread that called it (exit code " +
                        std::to_string(exitCode) + ")";
     }
-    WriteAll(protocol::Encode(crash));
+    WriteAll(crash);
     TerminateProcess(GetCurrentProcess(), crash.code == 0 ? 1 : crash.code);
     return 0;
 }
@@ -281,14 +460,27 @@ protocol::LoadKind KindOf(hllapi::CallFailure failure) {
     return protocol::LoadKind::LoadFailed;
 }
 
-int Serve(const std::wstring& library, bool exactPath) {
+// An error of a failed load above the range of Windows errors is an exception code that the
+// loader caught in the library's start-up code and passed on as the load's error.
+bool IsExceptionCode(std::uint32_t error) {
+    return error > 0xFFFF;
+}
+
+// Loads the library and finds what this host calls in it. Everything the host prepares before
+// the first call belongs here, so that the first message can say whether the library is usable.
+// loaded keeps the library loaded for as long as it is kept.
+protocol::Hello LoadAndPrepare(const std::wstring& library, bool exactPath,
+                               hllapi::LoadResult& loaded) {
     hllapi::Win32LibraryLoader loader =
         exactPath ? hllapi::Win32LibraryLoader::AtPath(library) : hllapi::Win32LibraryLoader();
     SetLastError(0);
-    hllapi::LoadResult loaded = loader.Load();
+    loaded = loader.Load();
     protocol::Hello hello;
     hello.kind = KindOf(loaded.failure);
     hello.systemError = loaded.failure == hllapi::CallFailure::None ? 0 : GetLastError();
+    if (hello.kind == protocol::LoadKind::LoadFailed && IsExceptionCode(hello.systemError)) {
+        hello.kind = protocol::LoadKind::StartCrashed;
+    }
     hello.path.assign(loaded.path.begin(), loaded.path.end());
     if (loaded.entry) {
         HMODULE module = GetModuleHandleW(loaded.path.c_str());
@@ -296,21 +488,34 @@ int Serve(const std::wstring& library, bool exactPath) {
         g_entry = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(proc));
         if (!g_entry) hello.kind = protocol::LoadKind::NoEntryPoint;
     }
-    if (!WriteAll(protocol::Encode(hello)) || !g_entry) return 0;
-    // The library's own start-up code may have put in handlers of its own.
+    return hello;
+}
+
+void InstallCrashHandlers() {
     SetUnhandledExceptionFilter(OnUnhandledException);
     std::signal(SIGABRT, OnAbort);
+    std::set_terminate(OnTerminate);
+}
+
+int Serve(const std::wstring& library, bool exactPath) {
+    // Kept for the life of the process: the library is never unloaded under a call.
+    static hllapi::LoadResult loaded;
+    protocol::Hello hello = LoadAndPrepare(library, exactPath, loaded);
+    if (!WriteAll(hello) || !g_entry) return 0;
+    // The library's own start-up code may have put in handlers of its own.
+    InstallCrashHandlers();
 
     // A library may use a deep stack; a megabyte is what its callers normally give it.
     g_worker = CreateThread(nullptr, 1 << 20, CallWorker, nullptr, 0, nullptr);
-    HANDLE watcher = g_worker ? CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr) : nullptr;
-    if (!watcher) return 1;
+    if (!g_worker) return 1;
+    SetEvent(g_workerStarted);
 
     protocol::FrameReader reader;
     for (;;) {
-        std::optional<protocol::Message> message = NextMessage(g_control, reader);
-        auto* request = message ? std::get_if<protocol::ScreenRequest>(&*message) : nullptr;
-        if (!request) break;  // Quit, the runner gone, or a message that is not for here
+        std::optional<protocol::Message> message = NextControl(reader);
+        if (!message || std::holds_alternative<protocol::Quit>(*message)) break;
+        auto* request = std::get_if<protocol::ScreenRequest>(&*message);
+        if (!request) EndForBreach();  // a message that only a host sends
         AnswerScreenRequest(*request);
     }
     // The worker may be inside the library for good: end without waiting for it, and without
@@ -325,35 +530,53 @@ int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     std::wstring library;
     bool exactPath = false;
+    struct HandleOption {
+        const wchar_t* name;
+        HANDLE* handle;
+    };
+    const HandleOption handles[] = {{L"--shared", &g_shared},         {L"--call-event", &g_callEvent},
+                                    {L"--answer-event", &g_answerEvent}, {L"--control", &g_control},
+                                    {L"--out", &g_out}};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
-        if (option == L"--calls") {
-            g_calls = HandleArgument(argv[i + 1]);
-        } else if (option == L"--control") {
-            g_control = HandleArgument(argv[i + 1]);
-        } else if (option == L"--out") {
-            g_out = HandleArgument(argv[i + 1]);
-        } else if (option == L"--library") {
+        if (option == L"--library") {
             library = argv[i + 1];
             exactPath = true;
         }
+        for (const HandleOption& h : handles) {
+            if (option == h.name) *h.handle = HandleArgument(argv[i + 1]);
+        }
     }
-    if (g_calls == INVALID_HANDLE_VALUE || g_control == INVALID_HANDLE_VALUE ||
-        g_out == INVALID_HANDLE_VALUE) {
-        std::fputws(
-            L"hllapi-host: serves a whllapi.dll for hllapi-run; not to be started by hand\n",
-            stderr);
-        return 2;
+    for (const HandleOption& h : handles) {
+        if (*h.handle == INVALID_HANDLE_VALUE) {
+            std::fputws(L"hllapi-host: serves a whllapi.dll for hllapi-run and the console; not to "
+                        L"be started by hand\n",
+                        stderr);
+            return 2;
+        }
     }
-    // Programs the library starts must not hold our pipes open after we end.
-    SetHandleInformation(g_calls, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(g_control, HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(g_out, HANDLE_FLAG_INHERIT, 0);
+    // Programs the library starts must not hold our handles open after we end.
+    for (const HandleOption& h : handles) SetHandleInformation(*h.handle, HANDLE_FLAG_INHERIT, 0);
     InitializeCriticalSection(&g_writeLock);
     g_crashEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (!g_crashEvent) return 1;
-    SetUnhandledExceptionFilter(OnUnhandledException);
-    std::signal(SIGABRT, OnAbort);
-    std::set_terminate(OnTerminate);
+    g_workerStarted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_watching = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!g_crashEvent || !g_workerStarted || !g_watching) return 1;
+    InstallCrashHandlers();
+    // Running before the load: a thread that starts while the library's start-up code holds the
+    // loader's lock would wait for it, and never report.
+    HANDLE watcher = CreateThread(nullptr, 0, Watcher, nullptr, 0, nullptr);
+    if (!watcher || WaitForSingleObject(g_watching, 10000) != WAIT_OBJECT_0) return 1;
+
+    g_block = static_cast<protocol::SharedBlock*>(
+        MapViewOfFile(g_shared, FILE_MAP_ALL_ACCESS, 0, 0, protocol::kSharedBytes));
+    if (!g_block) return 1;
+    if (g_block->magic != protocol::kMagic || g_block->version != protocol::kVersion) {
+        // A client of another build: it is told by this build's first message, then the end.
+        WriteAll(protocol::Hello{});
+        EndForBreach();
+    }
+    // Before the library is loaded, so its C runtime finds the pipe as its standard output.
+    g_output.Start();
     return Serve(library, exactPath);
 }

@@ -1,7 +1,14 @@
-// Starting, talking to and ending the library host over two overlapped named pipes, one each way,
-// always waiting on the host's process handle too, so a host that dies ends every wait at once.
+// Starting, talking to and ending the library host: the calls through a block of shared memory,
+// the rest over two overlapped named pipes, one each way, that only this user's processes on this
+// machine may open; every wait is on the host's process handle too, so a host that dies ends it
+// at once.
 #include "host/HostProcess_win.h"
 
+#include <bcrypt.h>
+#include <intrin.h>
+#include <sddl.h>
+
+#include <cstring>
 #include <vector>
 
 #include "hllapi/PeHeader_win.h"
@@ -85,25 +92,87 @@ std::wstring Quote(const std::wstring& argument) {
     return quoted;
 }
 
-// One pipe of a pair: the runner's end overlapped, the host's end inheritable.
-bool MakePipe(bool toRunner, platform::UniqueHandleK& runnerEnd, platform::UniqueHandleK& hostEnd) {
-    static LONG counter = 0;
-    std::wstring name = L"\\\\.\\pipe\\hllapi-host-" + std::to_wstring(GetCurrentProcessId()) +
-                        L"-" + std::to_wstring(InterlockedIncrement(&counter)) + L"-" +
-                        std::to_wstring(GetTickCount64());
-    DWORD access = (toRunner ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
+// A name no other process can foresee: 16 random bytes from the system's generator.
+std::wstring RandomPipeName() {
+    unsigned char bytes[16];
+    if (BCryptGenRandom(nullptr, bytes, sizeof bytes, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0) {
+        return {};
+    }
+    std::wstring name = L"\\\\.\\pipe\\hllapi-host-";
+    const wchar_t* digits = L"0123456789abcdef";
+    for (unsigned char b : bytes) {
+        name.push_back(digits[b >> 4]);
+        name.push_back(digits[b & 15]);
+    }
+    return name;
+}
+
+// Full access for this process's user and nobody else; LocalFree the descriptor.
+PSECURITY_DESCRIPTOR OnlyThisUser() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+    platform::UniqueHandleK owner(token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> storage(size ? size : 1);
+    wchar_t* sid = nullptr;
+    if (!GetTokenInformation(token, TokenUser, storage.data(), size, &size) ||
+        !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(storage.data())->User.Sid, &sid)) {
+        return nullptr;
+    }
+    std::wstring text = L"D:P(A;;GA;;;" + std::wstring(sid) + L")";
+    LocalFree(sid);
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                              &descriptor, nullptr)) {
+        return nullptr;
+    }
+    return descriptor;
+}
+
+// One pipe of a pair: the client's end overlapped, the host's end inheritable. The name is random
+// and its first instance ours; a name that another process holds already is given up for a new
+// one, a few times over.
+bool MakePipe(bool toClient, platform::UniqueHandleK& clientEnd, platform::UniqueHandleK& hostEnd) {
+    PSECURITY_DESCRIPTOR descriptor = OnlyThisUser();
+    if (!descriptor) return false;
+    SECURITY_ATTRIBUTES security{sizeof security, descriptor, FALSE};
+    DWORD access = (toClient ? PIPE_ACCESS_INBOUND : PIPE_ACCESS_OUTBOUND) | FILE_FLAG_OVERLAPPED |
                    FILE_FLAG_FIRST_PIPE_INSTANCE;
-    HANDLE server =
-        CreateNamedPipeW(name.c_str(), access, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                         kChunk, kChunk, 0, nullptr);
+    DWORD mode = PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS;
+    std::wstring name;
+    HANDLE server = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 8 && server == INVALID_HANDLE_VALUE; ++attempt) {
+        name = RandomPipeName();
+        if (name.empty()) break;
+        server = CreateNamedPipeW(name.c_str(), access, mode, 1, kChunk, kChunk, 0, &security);
+        DWORD error = GetLastError();
+        if (server == INVALID_HANDLE_VALUE && error != ERROR_ACCESS_DENIED &&
+            error != ERROR_PIPE_BUSY) {
+            break;
+        }
+    }
+    LocalFree(descriptor);
     if (server == INVALID_HANDLE_VALUE) return false;
-    runnerEnd.reset(server);
+    clientEnd.reset(server);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE client = CreateFileW(name.c_str(), toRunner ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE client = CreateFileW(name.c_str(), toClient ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
+                                OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+                                nullptr);
     if (client == INVALID_HANDLE_VALUE) return false;
     hostEnd.reset(client);
     return true;
+}
+
+double Microseconds() {
+    static const double perMicrosecond = [] {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        return static_cast<double>(frequency.QuadPart) / 1e6;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / perMicrosecond;
 }
 
 ULONGLONG Now() {
@@ -176,7 +245,13 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         Now() + static_cast<ULONGLONG>(options.startTimeoutMs > 0 ? options.startTimeoutMs : 0);
     Wait wait = host->Receive(deadline, message, why);
     if (wait == Wait::Message) {
-        if (const auto* hello = std::get_if<protocol::Hello>(&message)) {
+        const auto* hello = std::get_if<protocol::Hello>(&message);
+        if (hello && hello->version != protocol::kVersion) {
+            report.status = StartStatus::HostFailed;
+            report.detail = ToUtf8(options.hostExe) + " is from another build: it speaks version " +
+                            std::to_string(hello->version) + " of the host's protocol, this " +
+                            "program version " + std::to_string(protocol::kVersion);
+        } else if (hello) {
             report.path.assign(hello->path.begin(), hello->path.end());
             report.systemError = hello->systemError;
             switch (hello->kind) {
@@ -194,6 +269,13 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
                 case protocol::LoadKind::NoEntryPoint:
                     report.status = StartStatus::NoEntryPoint;
                     break;
+                case protocol::LoadKind::StartCrashed:
+                    // The loader caught the exception and passed its code on as the load's error.
+                    report.status = StartStatus::LoadCrashed;
+                    report.detail = "exception " + HexCode(report.systemError) + ": " +
+                                    DescribeException(report.systemError, false, 0, 0);
+                    report.systemError = 0;
+                    break;
             }
         } else if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
             report.status = StartStatus::LoadCrashed;
@@ -204,7 +286,9 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         }
     } else if (wait == Wait::Ended) {
         report.status = StartStatus::LoadCrashed;
-        report.detail = "the host ended with " + DescribeExitCode(host->ExitCode());
+        std::uint32_t code = 0;
+        report.detail = host->Ended(code) ? "the host ended with " + DescribeExitCode(code)
+                                          : "the host closed its pipe";
     } else if (wait == Wait::TimedOut) {
         report.status = StartStatus::LoadTimeout;
         report.detail =
@@ -218,18 +302,34 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
 }
 
 bool HostProcess::Launch(const HostOptions& options, std::string& why) {
-    platform::UniqueHandleK hostCalls, hostControl, hostOut;
-    if (!MakePipe(false, requests_, hostCalls) || !MakePipe(false, control_, hostControl) ||
-        !MakePipe(true, answers_, hostOut)) {
+    platform::UniqueHandleK hostControl, hostOut;
+    if (!MakePipe(false, control_, hostControl) || !MakePipe(true, answers_, hostOut)) {
         why = "no pipe to the host: " + SystemMessage(GetLastError());
         return false;
     }
+    // The shared block and the two events go to the host by handle, unnamed: only the host
+    // started here holds them.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     readEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     writeEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!readEvent_ || !writeEvent_) {
+    callEvent_.reset(CreateEventW(&inheritable, FALSE, FALSE, nullptr));
+    answerEvent_.reset(CreateEventW(&inheritable, FALSE, FALSE, nullptr));
+    if (!readEvent_ || !writeEvent_ || !callEvent_ || !answerEvent_) {
         why = "no event: " + SystemMessage(GetLastError());
         return false;
     }
+    mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(protocol::kSharedBytes), nullptr));
+    void* view = mapping_ ? MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0,
+                                          protocol::kSharedBytes)
+                          : nullptr;
+    if (!view) {
+        why = "no memory shared with the host: " + SystemMessage(GetLastError());
+        return false;
+    }
+    block_ = static_cast<protocol::SharedBlock*>(view);
+    block_->magic = protocol::kMagic;
+    block_->version = protocol::kVersion;
     chunk_ = std::make_unique<char[]>(kChunk);
 
     // The host's standard handles go nowhere: what a library prints must not mix with the report.
@@ -242,8 +342,10 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     auto number = [](const platform::UniqueHandleK& handle) {
         return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle.get()));
     };
-    std::wstring commandLine = Quote(options.hostExe) + L" --calls " + number(hostCalls) +
-                               L" --control " + number(hostControl) + L" --out " + number(hostOut);
+    std::wstring commandLine = Quote(options.hostExe) + L" --shared " + number(mapping_) +
+                               L" --call-event " + number(callEvent_) + L" --answer-event " +
+                               number(answerEvent_) + L" --control " + number(hostControl) +
+                               L" --out " + number(hostOut);
     if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
 
     STARTUPINFOEXW startup{};
@@ -252,10 +354,12 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     startup.StartupInfo.hStdInput = nul.get();
     startup.StartupInfo.hStdOutput = nul.get();
     startup.StartupInfo.hStdError = nul.get();
-    // The host inherits its two pipe ends and NUL, nothing else of ours: not our standard
-    // handles, where a library scribbling into every pipe it finds would reach the report.
-    HANDLE inherited[] = {hostCalls.get(), hostControl.get(), hostOut.get(), nul.get()};
-    DWORD inheritedCount = nul ? 4 : 3;
+    // The host inherits its pipe ends, the shared block, its events and NUL, nothing else of
+    // ours: not our standard handles, where a library scribbling into every pipe it finds would
+    // reach the report.
+    HANDLE inherited[] = {hostControl.get(), hostOut.get(), mapping_.get(),
+                          callEvent_.get(),  answerEvent_.get(), nul.get()};
+    DWORD inheritedCount = nul ? 6 : 5;
     SIZE_T listSize = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
     std::vector<char> listStorage(listSize);
@@ -283,6 +387,10 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
             why = "the host program did not start: " + SystemMessage(error);
         }
         return false;
+    }
+    // Ours stay with us: no other program this one starts is to hold them.
+    for (HANDLE mine : {mapping_.get(), callEvent_.get(), answerEvent_.get()}) {
+        SetHandleInformation(mine, HANDLE_FLAG_INHERIT, 0);
     }
     process_.reset(info.hProcess);
     platform::UniqueHandleK thread(info.hThread);
@@ -352,6 +460,10 @@ void HostProcess::End() {
         WaitForSingleObject(process_.get(), 2000);
     }
     dead_ = true;
+    if (block_) {
+        UnmapViewOfFile(block_);
+        block_ = nullptr;
+    }
     if (readPending_) {
         // The read must be over before its buffer and overlapped structure go away.
         CancelIoEx(answers_.get(), &readOverlapped_);
@@ -367,16 +479,29 @@ DWORD HostProcess::WaitOn(DWORD count, const HANDLE* handles, DWORD timeoutMs) {
                  : WaitForMultipleObjects(count, handles, FALSE, timeoutMs);
 }
 
-std::uint32_t HostProcess::ExitCode() const {
-    DWORD code = 0;
-    if (!process_ || !GetExitCodeProcess(process_.get(), &code)) return 0;
-    return code;
+// A pipe that closes before the process has ended says nothing of the exit code yet: the process
+// is given a moment to end, and one that still runs is said to have closed its pipe.
+bool HostProcess::Ended(std::uint32_t& code) {
+    DWORD exitCode = 0;
+    if (!process_ || WaitForSingleObject(process_.get(), kDrainMs) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(process_.get(), &exitCode)) {
+        return false;
+    }
+    code = exitCode;
+    return true;
+}
+
+std::string HostProcess::HowItEnded(const char* when) {
+    std::uint32_t code = 0;
+    if (!Ended(code)) return std::string("the library host closed its pipe ") + when;
+    return std::string("the library host ended ") + when + " (" + DescribeExitCode(code) + ")";
 }
 
 bool HostProcess::Send(const protocol::Message& message, DWORD timeoutMs) {
-    std::string frame = protocol::Encode(message);
-    HANDLE pipe =
-        std::holds_alternative<protocol::Call>(message) ? requests_.get() : control_.get();
+    std::optional<std::string> encoded = protocol::Encode(message);
+    if (!encoded) return false;
+    const std::string& frame = *encoded;
+    HANDLE pipe = control_.get();
     // The write resets the event itself; a write that fits the pipe's buffer is done at once,
     // and only one that is not is waited for, with the host's end in view.
     OVERLAPPED overlapped{};
@@ -406,9 +531,9 @@ bool HostProcess::StartRead() {
     return false;
 }
 
-HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& message,
-                                       std::string& why) {
-    bool processEnded = false;
+// What has arrived on the host's pipe, without waiting: a message, bytes that are not one, the
+// pipe's end, or nothing yet (Wait::TimedOut), in which case a read is pending.
+HostProcess::Wait HostProcess::TakeRead(protocol::Message& message, std::string& why) {
     for (;;) {
         if (std::optional<std::string> payload = reader_.Next()) {
             std::string error;
@@ -426,19 +551,32 @@ HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& me
             return Wait::Garbage;
         }
         if (pipeClosed_) return Wait::Ended;
-        if (!readPending_ && !StartRead()) continue;
+        if (readPending_) {
+            if (!HasOverlappedIoCompleted(&readOverlapped_)) return Wait::TimedOut;
+            DWORD got = 0;
+            readPending_ = false;
+            if (GetOverlappedResult(answers_.get(), &readOverlapped_, &got, FALSE) ||
+                GetLastError() == ERROR_MORE_DATA) {
+                reader_.Append(std::string_view(chunk_.get(), got));
+            } else {
+                pipeClosed_ = true;
+            }
+            continue;
+        }
+        StartRead();
+    }
+}
+
+HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& message,
+                                       std::string& why) {
+    bool processEnded = false;
+    for (;;) {
+        Wait taken = TakeRead(message, why);
+        if (taken != Wait::TimedOut) return taken;
         HANDLE waits[] = {readEvent_.get(), process_.get()};
         DWORD which = WaitOn(processEnded ? 1 : 2, waits, Remaining(deadline));
         if (which == WAIT_OBJECT_0) {
-            DWORD got = 0;
-            readPending_ = false;
-            if (GetOverlappedResult(answers_.get(), &readOverlapped_, &got, FALSE)) {
-                reader_.Append(std::string_view(chunk_.get(), got));
-            } else if (GetLastError() != ERROR_MORE_DATA) {
-                pipeClosed_ = true;
-            } else {
-                reader_.Append(std::string_view(chunk_.get(), got));
-            }
+            continue;
         } else if (which == WAIT_OBJECT_0 + 1) {
             // What the host wrote before it ended is still in the pipe; a program the library
             // started may hold the pipe open, so the rest is waited for only briefly.
@@ -451,12 +589,77 @@ HostProcess::Wait HostProcess::Receive(ULONGLONG deadline, protocol::Message& me
     }
 }
 
-script::CallResult HostProcess::Lost(std::string detail) {
+bool HostProcess::Answered(std::uint32_t number) const {
+    return block_->answerNumber.load(std::memory_order_acquire) == number;
+}
+
+// Whether the host's pipe holds anything, or has closed, since the last look: a host writes
+// there only when it fails, so after an answer anything at all is a fault.
+bool HostProcess::PipeHasSomething() {
+    return reader_.Pending() > 0 || pipeClosed_ ||
+           (readPending_ && WaitForSingleObject(readEvent_.get(), 0) == WAIT_OBJECT_0);
+}
+
+// Spins a little, then sleeps on the answer's event, the host's pipe and its process at once.
+HostProcess::Wait HostProcess::AwaitAnswer(std::uint32_t number, ULONGLONG deadline,
+                                           protocol::Message& message, std::string& why) {
+    const double until = Microseconds() + protocol::kClientSpinMicroseconds;
+    for (int i = 1;; ++i) {
+        if (Answered(number)) return Wait::Answered;
+        _mm_pause();
+        if (i % 64 == 0 && Microseconds() > until) break;
+    }
+    block_->clientWaiting.store(1);
+    for (;;) {
+        if (Answered(number)) break;
+        Wait taken = TakeRead(message, why);
+        if (taken != Wait::TimedOut) {
+            block_->clientWaiting.store(0);
+            return taken;
+        }
+        HANDLE waits[] = {answerEvent_.get(), readEvent_.get(), process_.get()};
+        DWORD which = WaitOn(3, waits, Remaining(deadline));
+        if (which == WAIT_OBJECT_0 || which == WAIT_OBJECT_0 + 1) continue;
+        block_->clientWaiting.store(0);
+        if (which == WAIT_OBJECT_0 + 2) {
+            // An answer the host gave just before it ended stands; otherwise what it said last.
+            if (Answered(number)) return Wait::Answered;
+            return Receive(Now() + kDrainMs, message, why);
+        }
+        return Wait::TimedOut;
+    }
+    block_->clientWaiting.store(0);
+    return Wait::Answered;
+}
+
+script::CallResult HostProcess::Lost(std::string detail, Loss loss) {
     End();
+    loss_ = loss;
     script::CallResult result;
     result.outcome = script::CallOutcome::LostHost;
     result.detail = std::move(detail);
     return result;
+}
+
+// A host that ended between calls (a thread of the library crashed, or ended the process), or
+// that sent something nobody asked for, is not trusted with the call: what is on its pipe says
+// what became of it.
+script::CallResult HostProcess::LostBetweenCalls(const char* when) {
+    protocol::Message message;
+    std::string why;
+    Wait wait = Receive(Now() + kDrainMs, message, why);
+    if (wait == Wait::Message) {
+        if (auto* crash = std::get_if<protocol::Crash>(&message)) {
+            return Lost("the library crashed between calls, on a thread of its own: " +
+                            crash->detail,
+                        Loss::LibraryBetweenCalls);
+        }
+        return Lost("the library host sent a message between calls");
+    }
+    if (wait == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
+    std::uint32_t code = 0;
+    if (!Ended(code)) return Lost(HowItEnded(when), Loss::LibraryWroteIntoPipe);
+    return Lost(HowItEnded(when), Loss::LibraryBetweenCalls);
 }
 
 std::string HostProcess::SideScreen(std::int32_t& code, bool& answered) {
@@ -467,12 +670,12 @@ std::string HostProcess::SideScreen(std::int32_t& code, bool& answered) {
         protocol::Message message;
         std::string why;
         if (Receive(deadline, message, why) != Wait::Message) return {};
-        // The hung call may still answer meanwhile; only the screen is waited for.
         if (auto* screen = std::get_if<protocol::Screen>(&message)) {
             answered = screen->answered;
             code = screen->code;
             return std::move(screen->buffer);
         }
+        // A copy that crashed the library took its host down: there is no screen.
         if (std::holds_alternative<protocol::Crash>(message)) return {};
     }
 }
@@ -485,58 +688,54 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
                     ")");
     }
     DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
-    // A host that ended between calls (a thread of the library crashed, or ended the process),
-    // or that sent something nobody asked for, is not trusted with the call.
-    // The read left pending after the last answer completes only when the host wrote again or
-    // closed its end, which it does by ending: both are seen without asking the system.
-    if (reader_.Pending() > 0 || pipeClosed_ ||
-        (readPending_ && HasOverlappedIoCompleted(&readOverlapped_))) {
-        protocol::Message message;
-        std::string why;
-        Wait wait = Receive(Now() + kDrainMs, message, why);
-        if (wait == Wait::Message) {
-            if (auto* crash = std::get_if<protocol::Crash>(&message)) {
-                return Lost("the library host ended before the call: " + crash->detail);
-            }
-            return Lost("the library host sent a message between calls");
-        }
-        if (wait == Wait::Garbage) return Lost(why);
-        if (wait == Wait::Ended || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) +
-                        ")");
-        }
-    }
+    if (PipeHasSomething()) return LostBetweenCalls("before the call");
 
-    protocol::Call call{request.function, request.length, request.position, request.buffer};
+    const auto bytes = static_cast<std::uint32_t>(request.buffer.size());
+    char* shared = reinterpret_cast<char*>(block_);
+    block_->function = request.function;
+    block_->length = request.length;
+    block_->position = request.position;
+    block_->bufferBytes = bytes;
+    std::memcpy(shared + protocol::kDataOffset, request.buffer.data(), bytes);
+    const std::uint32_t number = ++callNumber_;
+    block_->callNumber.store(number);
+    if (block_->hostWaiting.load()) SetEvent(callEvent_.get());
+
     ULONGLONG deadline = Now() + timeout;
-    if (!Send(call, timeout)) {
-        if (WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
-            return Lost("the library host ended before the call (" + DescribeExitCode(ExitCode()) +
-                        ")");
-        }
-        return Lost("the library host did not take the call");
-    }
-
     script::CallResult result;
     protocol::Message message;
     std::string why;
-    Wait wait = Receive(deadline, message, why);
-    if (wait == Wait::Message) {
-        if (auto* answer = std::get_if<protocol::Answer>(&message)) {
-            if (answer->buffer.size() != request.buffer.size()) {
-                return Lost("the library host answered with " +
-                            std::to_string(answer->buffer.size()) + " bytes for a buffer of " +
-                            std::to_string(request.buffer.size()));
+    Wait wait = AwaitAnswer(number, deadline, message, why);
+    if (wait == Wait::Answered) {
+        // The library may have written into the pipe during the call: its answer is not taken.
+        if (PipeHasSomething()) {
+            Wait taken = TakeRead(message, why);
+            if (taken == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
+            if (taken == Wait::Message) {
+                if (auto* crash = std::get_if<protocol::Crash>(&message)) {
+                    return Lost("the library crashed on a thread of its own: " + crash->detail,
+                                Loss::LibraryBetweenCalls);
+                }
+                return Lost("the library host sent a message other than an answer");
             }
-            result.outcome =
-                answer->overrunBytes > 0 ? script::CallOutcome::Overrun : script::CallOutcome::Done;
-            result.buffer = std::move(answer->buffer);
-            result.length = answer->length;
-            result.position = answer->position;
-            result.result = answer->result;
-            result.overrunBytes = answer->overrunBytes;
-            return result;
+            if (taken == Wait::Ended) return LostBetweenCalls("during the call");
         }
+        std::string bad = protocol::CheckAnswer(*block_, bytes);
+        if (!bad.empty()) return Lost(bad);
+        result.outcome =
+            block_->overrunBytes > 0 ? script::CallOutcome::Overrun : script::CallOutcome::Done;
+        result.buffer.assign(shared + protocol::kDataOffset, bytes);
+        result.length = block_->answerLength;
+        result.position = block_->answerPosition;
+        result.result = block_->result;
+        result.overrunBytes = block_->overrunBytes;
+        result.libraryOutput.assign(shared + protocol::kOutputOffset, block_->outputBytes);
+        result.libraryOutputDropped = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(block_->outputDroppedHigh) << 32) |
+            block_->outputDroppedLow);
+        return result;
+    }
+    if (wait == Wait::Message) {
         if (auto* crash = std::get_if<protocol::Crash>(&message)) {
             End();
             result.outcome = script::CallOutcome::Crash;
@@ -547,14 +746,14 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
         return Lost("the library host sent a message other than an answer");
     }
     if (wait == Wait::Ended) {
-        std::uint32_t code = ExitCode();
+        std::uint32_t code = 0;
+        result.detail = HowItEnded("during the call");
+        result.exceptionCode = Ended(code) ? code : 0;
         End();
         result.outcome = script::CallOutcome::Crash;
-        result.exceptionCode = code;
-        result.detail = "the library host ended during the call (" + DescribeExitCode(code) + ")";
         return result;
     }
-    if (wait == Wait::Garbage) return Lost(why);
+    if (wait == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
 
     std::int32_t code = 0;
     bool answered = false;

@@ -1,6 +1,7 @@
-// The runner's side of the library host: starts hllapi-host.exe on a library, reads its load
-// report, and makes each call through it with a deadline. Whatever the host or the library does,
-// a call returns, and a dead host is ended and reported, never waited on for good.
+// The client side of the library host, for the runner and the console: starts hllapi-host.exe on
+// a library, reads its load report, and makes each call through it with a deadline. Whatever the
+// host or the library does, a call returns, and a dead host is ended and reported, never waited
+// on for good.
 #pragma once
 
 #include <windows.h>
@@ -9,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/UniqueHandle_win.h"
 #include "host/HostProtocol.h"
+#include "platform/UniqueHandle_win.h"
 #include "script/CallPort.h"
 
 namespace host {
@@ -22,7 +23,16 @@ enum class StartStatus {
     NoEntryPoint,  // loaded, but it lacks WinHLLAPI
     LoadCrashed,   // the library's start-up code took the host down
     LoadTimeout,   // the library did not finish loading in time
-    HostFailed,    // the host program could not be started or broke its protocol
+    HostFailed,    // the host program could not be started, is of another build, or broke its
+                   // protocol
+};
+
+// Why a host was lost, for words that blame the right party.
+enum class Loss {
+    None,
+    HostFailed,            // the host itself failed or broke its protocol
+    LibraryBetweenCalls,   // the library crashed or ended the host on a thread of its own
+    LibraryWroteIntoPipe,  // the library wrote into the host's pipe, or closed it
 };
 
 struct StartReport {
@@ -64,28 +74,45 @@ class HostProcess final : public script::CallPort {
 
     bool Dead() const { return dead_; }
     DWORD ProcessId() const { return processId_; }
+    // After a LostHost result: whose fault it was.
+    Loss LostBecause() const { return loss_; }
 
   private:
-    enum class Wait { Message, Ended, TimedOut, Garbage };
+    enum class Wait { Message, Ended, TimedOut, Garbage, Answered };
 
     HostProcess() = default;
     bool Launch(const HostOptions& options, std::string& why);
     bool Send(const protocol::Message& message, DWORD timeoutMs);
     Wait Receive(ULONGLONG deadline, protocol::Message& message, std::string& why);
+    Wait TakeRead(protocol::Message& message, std::string& why);
+    Wait AwaitAnswer(std::uint32_t number, ULONGLONG deadline, protocol::Message& message,
+                     std::string& why);
+    bool Answered(std::uint32_t number) const;
+    bool PipeHasSomething();
     bool StartRead();
     void End();
-    std::uint32_t ExitCode() const;
-    script::CallResult Lost(std::string detail);
+    // Whether the process has ended (waiting for it briefly), and with which code.
+    bool Ended(std::uint32_t& code);
+    // "the library host ended <when> (exit code N)", or that it closed its pipe <when>.
+    std::string HowItEnded(const char* when);
+    script::CallResult Lost(std::string detail, Loss loss = Loss::HostFailed);
+    // when: "before the call" or "during the call", for the words of a host that ended.
+    script::CallResult LostBetweenCalls(const char* when);
     std::string SideScreen(std::int32_t& code, bool& answered);
     DWORD WaitOn(DWORD count, const HANDLE* handles, DWORD timeoutMs);
 
     platform::UniqueHandleK process_;
     platform::UniqueHandleK job_;
-    platform::UniqueHandleK requests_;  // runner to host: the calls, overlapped
-    platform::UniqueHandleK control_;   // runner to host: screen requests and quit, overlapped
-    platform::UniqueHandleK answers_;   // host to runner, overlapped
+    platform::UniqueHandleK control_;   // client to host: screen requests and quit, overlapped
+    platform::UniqueHandleK answers_;   // host to client: its messages, overlapped
     platform::UniqueHandleK readEvent_;
     platform::UniqueHandleK writeEvent_;
+    platform::UniqueHandleK mapping_;      // the shared block
+    platform::UniqueHandleK callEvent_;    // set for a host that sleeps: a call is posted
+    platform::UniqueHandleK answerEvent_;  // set by the host for a client that sleeps
+    protocol::SharedBlock* block_ = nullptr;
+    std::uint32_t callNumber_ = 0;
+    Loss loss_ = Loss::None;
     OVERLAPPED readOverlapped_{};
     bool readPending_ = false;
     bool pipeClosed_ = false;

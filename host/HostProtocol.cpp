@@ -5,10 +5,9 @@ namespace host::protocol {
 
 namespace {
 
+// 2 and 3 were the call and its answer, which now go through the shared block.
 enum class Type : std::uint8_t {
     Hello = 1,
-    Call = 2,
-    Answer = 3,
     Crash = 4,
     ScreenRequest = 5,
     Screen = 6,
@@ -23,13 +22,22 @@ class Writer {
     }
     void I32(std::int32_t value) { U32(static_cast<std::uint32_t>(value)); }
     void Bytes(std::string_view bytes, std::uint32_t limit) {
-        std::uint32_t n = bytes.size() > limit ? limit : static_cast<std::uint32_t>(bytes.size());
+        if (bytes.size() > limit) {
+            Fail("a field of " + std::to_string(bytes.size()) + " bytes is above the limit of " +
+                 std::to_string(limit));
+            return;
+        }
+        auto n = static_cast<std::uint32_t>(bytes.size());
         U32(n);
         bytes_.append(bytes.data(), n);
     }
     void Text16(const std::u16string& text, std::uint32_t limitUnits) {
-        std::uint32_t n =
-            text.size() > limitUnits ? limitUnits : static_cast<std::uint32_t>(text.size());
+        if (text.size() > limitUnits) {
+            Fail("a text of " + std::to_string(text.size()) + " units is above the limit of " +
+                 std::to_string(limitUnits));
+            return;
+        }
+        auto n = static_cast<std::uint32_t>(text.size());
         U32(n);
         for (std::uint32_t i = 0; i < n; ++i) {
             bytes_.push_back(static_cast<char>(text[i] & 0xFF));
@@ -41,9 +49,14 @@ class Writer {
         prefix.U32(static_cast<std::uint32_t>(bytes_.size()));
         return prefix.bytes_ + bytes_;
     }
+    const std::string& Error() const { return error_; }
 
   private:
+    void Fail(std::string why) {
+        if (error_.empty()) error_ = std::move(why);
+    }
     std::string bytes_;
+    std::string error_;
 };
 
 class Reader {
@@ -115,29 +128,18 @@ constexpr std::uint32_t kMaxText = 32768;  // UTF-16 units of a path, bytes of a
 
 }  // namespace
 
-std::string Encode(const Message& message) {
+std::optional<std::string> Encode(const Message& message, std::string* error) {
     Writer w;
     std::visit(
         [&w](const auto& m) {
             using M = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<M, Hello>) {
                 w.U8(static_cast<std::uint8_t>(Type::Hello));
+                w.U32(m.magic);
+                w.U32(m.version);
                 w.U8(static_cast<std::uint8_t>(m.kind));
                 w.U32(m.systemError);
                 w.Text16(m.path, kMaxText);
-            } else if constexpr (std::is_same_v<M, Call>) {
-                w.U8(static_cast<std::uint8_t>(Type::Call));
-                w.I32(m.function);
-                w.I32(m.length);
-                w.I32(m.position);
-                w.Bytes(m.buffer, kMaxBuffer);
-            } else if constexpr (std::is_same_v<M, Answer>) {
-                w.U8(static_cast<std::uint8_t>(Type::Answer));
-                w.I32(m.result);
-                w.I32(m.length);
-                w.I32(m.position);
-                w.U32(m.overrunBytes);
-                w.Bytes(m.buffer, kMaxBuffer);
             } else if constexpr (std::is_same_v<M, Crash>) {
                 w.U8(static_cast<std::uint8_t>(Type::Crash));
                 w.U32(m.code);
@@ -155,6 +157,10 @@ std::string Encode(const Message& message) {
             }
         },
         message);
+    if (!w.Error().empty()) {
+        if (error) *error = w.Error();
+        return std::nullopt;
+    }
     return w.Frame();
 }
 
@@ -172,26 +178,16 @@ std::optional<Message> Decode(std::string_view payload, std::string* error) {
     switch (static_cast<Type>(type)) {
         case Type::Hello: {
             Hello m;
+            if (!r.U32(m.magic) || !r.U32(m.version)) return fail(r.Error());
+            if (m.magic != kMagic) return fail("a first message without the host's magic number");
+            // The rest is laid out as the other build lays it out: the caller refuses it.
+            if (m.version != kVersion) return Message(m);
             std::uint8_t kind = 0;
             ok = r.U8(kind) && r.U32(m.systemError) && r.Text16(m.path, kMaxText) && r.End();
-            if (ok && kind > static_cast<std::uint8_t>(LoadKind::NoEntryPoint)) {
+            if (ok && kind > static_cast<std::uint8_t>(LoadKind::StartCrashed)) {
                 return fail("an unknown load result " + std::to_string(kind));
             }
             m.kind = static_cast<LoadKind>(kind);
-            message = std::move(m);
-            break;
-        }
-        case Type::Call: {
-            Call m;
-            ok = r.I32(m.function) && r.I32(m.length) && r.I32(m.position) &&
-                 r.Bytes(m.buffer, kMaxBuffer) && r.End();
-            message = std::move(m);
-            break;
-        }
-        case Type::Answer: {
-            Answer m;
-            ok = r.I32(m.result) && r.I32(m.length) && r.I32(m.position) && r.U32(m.overrunBytes) &&
-                 r.Bytes(m.buffer, kMaxBuffer) && r.End();
             message = std::move(m);
             break;
         }
@@ -225,6 +221,27 @@ std::optional<Message> Decode(std::string_view payload, std::string* error) {
     }
     if (!ok) return fail(r.Error());
     return message;
+}
+
+std::string CheckAnswer(const SharedBlock& block, std::uint32_t requestBytes) {
+    if (block.answerBytes != requestBytes) {
+        return "the library host answered with " + std::to_string(block.answerBytes) +
+               " bytes for a buffer of " + std::to_string(requestBytes);
+    }
+    if (block.outputBytes > kMaxOutput) {
+        return "the library host kept " + std::to_string(block.outputBytes) +
+               " bytes of the library's output, more than the " + std::to_string(kMaxOutput) +
+               " it may";
+    }
+    return {};
+}
+
+std::string CheckCall(const SharedBlock& block) {
+    if (block.bufferBytes > kMaxBuffer) {
+        return "a call with a buffer of " + std::to_string(block.bufferBytes) +
+               " bytes, above the limit of " + std::to_string(kMaxBuffer);
+    }
+    return {};
 }
 
 void FrameReader::Append(std::string_view bytes) {

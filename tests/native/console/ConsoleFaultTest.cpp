@@ -106,9 +106,22 @@ CallFault Fault(FaultKind kind) {
             fault.detail = L"the host program is not there";
             fault.libraryEnded = true;
             break;
+        case FaultKind::BrokeHost:
+            fault.detail = L"the host sent bytes that are not a message (a length of 2147483647 "
+                           L"bytes)";
+            fault.libraryEnded = true;
+            break;
         case FaultKind::None:
             break;
     }
+    return fault;
+}
+
+// What the host client reports for a library that crashed on a thread of its own before the call.
+CallFault BetweenCalls() {
+    CallFault fault = Fault(FaultKind::Crashed);
+    fault.betweenCalls = true;
+    fault.detail = L"the library crashed between calls, on a thread of its own: " + fault.detail;
     return fault;
 }
 
@@ -117,7 +130,8 @@ CallFault Fault(FaultKind kind) {
 // loaded afresh where the fault ended it.
 TEST(ConsoleFaults, EachFaultIsToldAndNothingIsWritten) {
     for (FaultKind kind :
-         {FaultKind::Crashed, FaultKind::Ended, FaultKind::Overran, FaultKind::HostFailed}) {
+         {FaultKind::Crashed, FaultKind::Ended, FaultKind::Overran, FaultKind::HostFailed,
+          FaultKind::BrokeHost}) {
         for (int position = 0; position < 8; ++position) {
             SCOPED_TRACE(testing::Message()
                          << "kind " << static_cast<int>(kind) << " position " << position);
@@ -262,6 +276,21 @@ TEST(ConsoleFaultTexts, NameWhatHappenedAndWhatFollows) {
          L"has been ended: the library's session state is lost. The next call starts the "
          L"library afresh (connect again before the other functions). Nothing was written to "
          L"the fields."},
+        {"crash between calls", console::CallFaultMessage(L"Send Key", BetweenCalls()),
+         L"Send Key could not be run.\r\n\r\nThe emulator library C:\\emulator\\whllapi.dll "
+         L"failed before this call: the library crashed between calls, on a thread of its own: "
+         L"exception 0xC0000005: access violation writing 0x00000000.\r\n\r\nThe library ran "
+         L"in a process of its own, which has been ended: the library's session state is lost. "
+         L"The next call starts the library afresh (connect again before the other functions). "
+         L"Nothing was written to the fields."},
+        {"wrote into the host's pipe",
+         console::CallFaultMessage(L"Send Key", Fault(FaultKind::BrokeHost)),
+         L"Send Key could not be run.\r\n\r\nThe emulator library C:\\emulator\\whllapi.dll "
+         L"broke the process it runs in: the host sent bytes that are not a message (a length "
+         L"of 2147483647 bytes).\r\n\r\nThat is a fault of the library. The process has been "
+         L"ended and the library's session state is lost; the next call starts the library "
+         L"afresh (connect again before the other functions). Nothing was written to the "
+         L"fields."},
         {"overrun",
          console::CallFaultMessage(L"Copy Presentation Space", Fault(FaultKind::Overran)),
          L"Copy Presentation Space could not be completed.\r\n\r\nThe emulator library "

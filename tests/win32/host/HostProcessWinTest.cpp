@@ -1,6 +1,9 @@
-// The host client in-process against the real hllapi-host.exe: loads and their failures, every
-// way the hostile library takes its host down, hangs with and without a side copy of the
-// screen, guard bytes, and no growth of handles or memory over many calls and many hosts.
+// The host client in-process against the real hllapi-host.exe: loads and their failures, a start-up
+// crash named at once, a host of another build, every way the hostile library takes its host
+// down, hangs with and without a side copy of the screen, guard bytes, what a library writes to
+// its standard output and error, and no growth of handles or memory over many calls and hosts.
+// The host itself started by hand: a client of another build and a breach of the protocol each
+// end it with the code that says so.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -94,7 +97,7 @@ TEST(HostProcess, CallsTheSimulatedSessionAndReturnsWhatItLeft) {
     EXPECT_EQ(report.path, BinFolder() + L"\\whllapi.dll");
 
     CallResult notConnected = host->Call(Request(7, ""), 5000);
-    EXPECT_EQ(notConnected.outcome, CallOutcome::Done);
+    EXPECT_EQ(notConnected.outcome, CallOutcome::Done) << notConnected.detail;
     EXPECT_EQ(notConnected.position, 1);
 
     CallResult connect = host->Call(Request(1, "A"), 5000);
@@ -292,29 +295,121 @@ TEST_F(HostOnHostile, GarbageOnThePipeIsRefusedAndEndsTheHost) {
     EXPECT_FALSE(ProcessRunning(id));
 }
 
-TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCall) {
-    CallResult first = host->Call(Misbehave("exit-later 9"), 5000);
-    EXPECT_EQ(first.outcome, CallOutcome::Done);
-    Sleep(600);
-    CallResult next = host->Call(Request(7, ""), 5000);
-    EXPECT_EQ(next.outcome, CallOutcome::LostHost);
-    EXPECT_NE(next.detail.find("ended before the call (exit code 9)"), std::string::npos)
-        << next.detail;
+TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCallAsTheLibrarysDoing) {
+    struct Case {
+        const char* what;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"exit-later 9", "ended before the call (exit code 9)"},
+        {"crash-later", "the library crashed between calls, on a thread of its own: exception "
+                        "0xC0000005: access violation writing 0x00000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!host) host = HostProcess::Start(On(Fixture(L"hostile")), report);
+        ASSERT_TRUE(host);
+        CallResult first = host->Call(Misbehave(c.what), 5000);
+        EXPECT_EQ(first.outcome, CallOutcome::Done);
+        Sleep(600);
+        CallResult next = host->Call(Request(7, ""), 5000);
+        EXPECT_EQ(next.outcome, CallOutcome::LostHost);
+        EXPECT_NE(next.detail.find(c.words), std::string::npos) << next.detail;
+        EXPECT_EQ(host->LostBecause(), host::Loss::LibraryBetweenCalls);
+        host.reset();
+    }
 }
 
-TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsed) {
+TEST_F(HostOnHostile, ASideCopyThatCrashesTheLibraryIsNoScreen) {
+    CallResult hung = host->Call(Misbehave("hang-crashcopy"), 300);
+    EXPECT_EQ(hung.outcome, CallOutcome::Timeout);
+    EXPECT_TRUE(hung.screen.empty());
+    EXPECT_NE(hung.detail.find("could not be copied"), std::string::npos) << hung.detail;
+}
+
+// What the talkative library writes during a call, as each of its ways of writing gives it.
+TEST(HostOutput, WhatTheLibraryWritesDuringACallComesBackWithTheAnswer) {
+    StartReport report;
+    auto host = HostProcess::Start(On(Fixture(L"talkative")), report);
+    ASSERT_TRUE(host) << report.detail;
+    std::string binary(256, '\0');
+    for (int i = 0; i < 256; ++i) binary[i] = static_cast<char>(i);
+    struct Case {
+        const char* what;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"printf through the C runtime\n", "through the C runtime\n"},
+        {"stderr to the C runtime's standard error", "to the C runtime's standard error"},
+        {"out through WriteFile", "through WriteFile"},
+        {"err to Win32's standard error", "to Win32's standard error"},
+        {"quiet", ""},
+        {"binary", binary},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CallResult result = host->Call(Request(1, c.what), 5000);
+        ASSERT_EQ(result.outcome, CallOutcome::Done) << result.detail;
+        EXPECT_EQ(result.libraryOutput, c.output);
+        EXPECT_EQ(result.libraryOutputDropped, 0);
+    }
+}
+
+TEST(HostOutput, ALibraryThatWritesMegabytesOrBetweenCallsOrClosesItsOutputBreaksNothing) {
+    StartReport report;
+    auto host = HostProcess::Start(On(Fixture(L"talkative")), report);
+    ASSERT_TRUE(host) << report.detail;
+
+    CallResult flood = host->Call(Request(1, "flood 3000000"), 20000);
+    ASSERT_EQ(flood.outcome, CallOutcome::Done) << flood.detail;
+    EXPECT_EQ(flood.libraryOutput, std::string(host::protocol::kMaxOutput, 'x'));
+    EXPECT_EQ(flood.libraryOutputDropped, 3000000 - host::protocol::kMaxOutput);
+
+    // A thread of the library writes for half a second: the calls meanwhile are answered, each
+    // with its own words among what was written, and once it is quiet, with its own alone.
+    ASSERT_EQ(host->Call(Request(1, "chatter"), 5000).outcome, CallOutcome::Done);
+    for (int i = 0; i < 20; ++i) {
+        CallResult during = host->Call(Request(1, "out mine"), 5000);
+        ASSERT_EQ(during.outcome, CallOutcome::Done) << during.detail;
+        EXPECT_NE(during.libraryOutput.find("mine"), std::string::npos);
+        Sleep(5);
+    }
+    Sleep(800);
+    CallResult after = host->Call(Request(1, "out alone"), 5000);
+    ASSERT_EQ(after.outcome, CallOutcome::Done) << after.detail;
+    EXPECT_EQ(after.libraryOutput, "alone");
+
+    CallResult close = host->Call(Request(1, "close"), 5000);
+    ASSERT_EQ(close.outcome, CallOutcome::Done) << close.detail;
+    EXPECT_EQ(close.libraryOutput, "closed");
+    for (const char* what : {"printf into a closed output", "err still heard"}) {
+        CallResult later = host->Call(Request(1, what), 5000);
+        EXPECT_EQ(later.outcome, CallOutcome::Done) << what << ": " << later.detail;
+    }
+}
+
+TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsedAndACrashIsNamedAtOnce) {
     struct Case {
         const char* start;
+        std::int32_t timeoutMs;
         StartStatus status;
+        const char* words;
     };
-    // Wine's loader turns an exception in DllMain into a failed load; a host that dies of it
-    // is reported as a crash of the start-up code. Either way the library is not used.
-    const Case cases[] = {{"hang", StartStatus::LoadTimeout}, {"crash", StartStatus::LoadFailed}};
+    // A crash is reported when it happens, whatever the time allowed for the load: with a
+    // timeout this long, one that waited for it would be a LoadTimeout. Wine's loader turns an
+    // access violation in DllMain into a failed load, and hands an exception it catches on as
+    // the load's error, which the host names.
+    const Case cases[] = {
+        {"hang", 500, StartStatus::LoadTimeout, "did not finish loading within 500 ms"},
+        {"crash", 60000, StartStatus::LoadFailed, ""},
+        {"abort", 60000, StartStatus::LoadCrashed, "exception 0x40000015: abort() called"},
+        {"throw", 60000, StartStatus::LoadCrashed, kThrownWords},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         SetEnvironmentVariableA("HC_HOSTILE_START", c.start);
         HostOptions options = On(Fixture(L"hostile"));
-        options.startTimeoutMs = 500;
+        options.startTimeoutMs = c.timeoutMs;
         StartReport report;
         auto host = HostProcess::Start(options, report);
         SetEnvironmentVariableA("HC_HOSTILE_START", nullptr);
@@ -323,9 +418,130 @@ TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsed) {
             EXPECT_NE(report.detail.find("access violation"), std::string::npos) << report.detail;
         } else {
             EXPECT_EQ(report.status, c.status) << report.detail;
+            EXPECT_NE(report.detail.find(c.words), std::string::npos) << report.detail;
         }
-        EXPECT_NE(host::DescribeStart(report).find(Fixture(L"hostile")), std::wstring::npos);
+        std::wstring line = host::DescribeStart(report);
+        EXPECT_NE(line.find(Fixture(L"hostile")), std::wstring::npos);
+        EXPECT_EQ(line.find(L"Windows error 5"), std::wstring::npos);  // no code as an error
     }
+}
+
+TEST(HostProcess, AHostOfAnotherBuildIsRefusedSayingSo) {
+    HostOptions options = On(BinFolder() + L"\\whllapi.dll");
+    options.hostExe = ExeFolder() + L"\\hllapi-host-other-version.exe";
+    StartReport report;
+    EXPECT_FALSE(HostProcess::Start(options, report));
+    EXPECT_EQ(report.status, StartStatus::HostFailed);
+    EXPECT_NE(report.detail.find("hllapi-host-other-version.exe is from another build: it speaks "
+                                 "version 99 of the host's protocol, this program version " +
+                                 std::to_string(host::protocol::kVersion)),
+              std::string::npos)
+        << report.detail;
+}
+
+// hllapi-host.exe started by hand, on pipes and a shared block the test makes, so that it can
+// be given what no client of this build gives it.
+class RawHost {
+  public:
+    RawHost(std::uint32_t magic, std::uint32_t version) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, &inherit, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(host::protocol::kSharedBytes), nullptr);
+        auto* block = static_cast<host::protocol::SharedBlock*>(
+            MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, host::protocol::kSharedBytes));
+        block->magic = magic;
+        block->version = version;
+        UnmapViewOfFile(block);
+        callEvent_ = CreateEventW(&inherit, FALSE, FALSE, nullptr);
+        answerEvent_ = CreateEventW(&inherit, FALSE, FALSE, nullptr);
+        HANDLE hostControl = nullptr, hostOut = nullptr;
+        CreatePipe(&hostControl, &control_, &inherit, 0);
+        CreatePipe(&out_, &hostOut, &inherit, 0);
+        SetHandleInformation(control_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
+        auto number = [](HANDLE h) {
+            return std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
+        };
+        std::wstring exe = BinFolder() + L"\\hllapi-host.exe";
+        std::wstring commandLine = L"\"" + exe + L"\" --shared " + number(mapping_) +
+                                   L" --call-event " + number(callEvent_) + L" --answer-event " +
+                                   number(answerEvent_) + L" --control " + number(hostControl) +
+                                   L" --out " + number(hostOut) + L" --library \"" + BinFolder() +
+                                   L"\\whllapi.dll\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                  CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info_) != 0;
+        CloseHandle(hostControl);
+        CloseHandle(hostOut);
+    }
+    ~RawHost() {
+        if (started_) {
+            TerminateProcess(info_.hProcess, 1);
+            CloseHandle(info_.hThread);
+            CloseHandle(info_.hProcess);
+        }
+        for (HANDLE h : {mapping_, callEvent_, answerEvent_, control_, out_}) CloseHandle(h);
+    }
+    bool Started() const { return started_; }
+    // The host's first message.
+    std::optional<host::protocol::Message> First() {
+        host::protocol::FrameReader reader;
+        char chunk[4096];
+        for (;;) {
+            if (auto payload = reader.Next()) return host::protocol::Decode(*payload);
+            DWORD got = 0;
+            if (!ReadFile(out_, chunk, sizeof chunk, &got, nullptr) || got == 0) return {};
+            reader.Append(std::string_view(chunk, got));
+        }
+    }
+    void SendControl(const std::string& bytes) {
+        DWORD wrote = 0;
+        WriteFile(control_, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    }
+    // The host's exit code once it has ended, or STILL_ACTIVE after 10 s.
+    DWORD ExitCode() {
+        WaitForSingleObject(info_.hProcess, 10000);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(info_.hProcess, &code);
+        return code;
+    }
+
+  private:
+    HANDLE mapping_ = nullptr, callEvent_ = nullptr, answerEvent_ = nullptr;
+    HANDLE control_ = nullptr, out_ = nullptr;
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+};
+
+TEST(HostProgram, AClientOfAnotherBuildGetsTheGreetingAndTheBreachCode) {
+    RawHost raw(host::protocol::kMagic, host::protocol::kVersion + 1);
+    ASSERT_TRUE(raw.Started());
+    std::optional<host::protocol::Message> first = raw.First();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(std::get<host::protocol::Hello>(*first).version, host::protocol::kVersion);
+    EXPECT_EQ(raw.ExitCode(), host::protocol::kProtocolBreachExitCode);
+}
+
+TEST(HostProgram, BytesOnTheControlPipeThatAreNoMessageForItEndItWithTheBreachCode) {
+    const std::string notForAHost = *host::protocol::Encode(host::protocol::Crash{1, "x"});
+    const char unknownType[] = "\x05\x00\x00\x00\xEE" "junk";
+    for (const std::string& bytes : {std::string(unknownType, sizeof unknownType - 1), notForAHost,
+                                     std::string("\xff\xff\xff\x7f")}) {
+        SCOPED_TRACE(bytes.size());
+        RawHost raw(host::protocol::kMagic, host::protocol::kVersion);
+        ASSERT_TRUE(raw.Started());
+        std::optional<host::protocol::Message> first = raw.First();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(std::get<host::protocol::Hello>(*first).kind, host::protocol::LoadKind::Loaded);
+        raw.SendControl(bytes);
+        EXPECT_EQ(raw.ExitCode(), host::protocol::kProtocolBreachExitCode);
+    }
+    // A client that goes away is no breach.
+    RawHost raw(host::protocol::kMagic, host::protocol::kVersion);
+    ASSERT_TRUE(raw.First());
+    raw.SendControl(*host::protocol::Encode(host::protocol::Quit{}));
+    EXPECT_EQ(raw.ExitCode(), 0u);
 }
 
 std::size_t HandleCount() {
