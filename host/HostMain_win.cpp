@@ -182,104 +182,84 @@ int CallEntry(std::int32_t& function, char* data, std::int32_t& length, std::int
 }
 
 // What the library writes to its standard output and error, in both the C runtime's view and
-// Win32's: the process's standard handles and the runtime's descriptors 1 and 2 are one pipe,
-// which a thread of its own drains so that no write of the library ever waits for long. During
-// a call the first kMaxOutput bytes are kept and the rest counted; between calls it is dropped.
-// Every read is of bytes the pipe already holds, under the lock, so at the end of a call the
-// worker takes the rest itself and knows it has everything the library wrote before it returned.
+// Win32's: the process's standard handles and the runtime's descriptors 1 and 2 are one file of
+// the temporary folder, which is deleted when the host ends. A write to a file never waits for a
+// reader, so no amount of output holds the library up. The host reads it through a handle of its
+// own: a call whose end finds the writers' position where its start left it wrote nothing, and
+// costs no more than that look; what it wrote is taken, the first kMaxOutput bytes kept and the
+// rest counted, and the file emptied. What arrives between calls is dropped at the next start.
 class OutputCapture {
   public:
     bool Start() {
-        SECURITY_ATTRIBUTES plain{sizeof plain, nullptr, FALSE};
-        HANDLE write = nullptr;
-        if (!CreatePipe(&read_, &write, &plain, 65536)) return false;
+        wchar_t folder[MAX_PATH + 1];
+        wchar_t path[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+        if (n == 0 || n > MAX_PATH || !GetTempFileNameW(folder, L"hlo", 0, path)) return false;
+        const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE write = CreateFileW(path, GENERIC_WRITE | GENERIC_READ, share, nullptr,
+                                   CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY |
+                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        if (write == INVALID_HANDLE_VALUE) return false;
+        read_ = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+        // The writers' position, which the library's own handles share with this one.
+        if (read_ == INVALID_HANDLE_VALUE ||
+            !DuplicateHandle(GetCurrentProcess(), write, GetCurrentProcess(), &position_, 0, FALSE,
+                             DUPLICATE_SAME_ACCESS)) {
+            read_ = position_ = nullptr;
+            return false;
+        }
         SetStdHandle(STD_OUTPUT_HANDLE, write);
         SetStdHandle(STD_ERROR_HANDLE, write);
-        // The runtime's descriptors get handles of their own on the same pipe; unbuffered, so a
-        // library's printf reaches the pipe before it returns.
-        int fd = _open_osfhandle(reinterpret_cast<intptr_t>(write), _O_BINARY | _O_WRONLY);
-        if (fd >= 0) {
-            if (fd != 1) _dup2(fd, 1);
-            if (fd != 2) _dup2(fd, 2);
+        // The runtime's descriptors get handles of their own on the same file; unbuffered, so a
+        // library's printf is written before it returns.
+        HANDLE forRuntime = nullptr;
+        if (DuplicateHandle(GetCurrentProcess(), write, GetCurrentProcess(), &forRuntime, 0,
+                            FALSE, DUPLICATE_SAME_ACCESS)) {
+            int fd = _open_osfhandle(reinterpret_cast<intptr_t>(forRuntime), _O_BINARY);
+            if (fd >= 0) {
+                _dup2(fd, 1);
+                _dup2(fd, 2);
+                if (fd > 2) _close(fd);
+            }
         }
         std::setvbuf(stdout, nullptr, _IONBF, 0);
         std::setvbuf(stderr, nullptr, _IONBF, 0);
-        InitializeCriticalSection(&lock_);
-        HANDLE thread = CreateThread(nullptr, 0, Drain, this, 0, nullptr);
-        if (!thread) return false;
-        CloseHandle(thread);
         return true;
     }
     void BeginCall() {
-        if (!read_) return;
-        EnterCriticalSection(&lock_);
-        TakeWhatThePipeHolds();
-        kept_.clear();
-        dropped_ = 0;
-        calling_ = true;
-        LeaveCriticalSection(&lock_);
+        if (!position_) return;
+        if (Position() != 0) Empty();
     }
     void EndCall(protocol::SharedBlock& block, char* area) {
-        if (!read_) {
-            block.outputBytes = 0;
-            block.outputDroppedLow = block.outputDroppedHigh = 0;
-            return;
-        }
-        EnterCriticalSection(&lock_);
-        TakeWhatThePipeHolds();
-        calling_ = false;
-        std::memcpy(area, kept_.data(), kept_.size());
-        block.outputBytes = static_cast<std::uint32_t>(kept_.size());
-        block.outputDroppedLow = static_cast<std::uint32_t>(dropped_ & 0xFFFFFFFFu);
-        block.outputDroppedHigh = static_cast<std::uint32_t>(dropped_ >> 32);
-        kept_.clear();
-        LeaveCriticalSection(&lock_);
+        block.outputBytes = 0;
+        block.outputDroppedLow = block.outputDroppedHigh = 0;
+        if (!position_) return;
+        std::uint64_t written = Position();
+        if (written == 0) return;
+        std::uint64_t keep = written < protocol::kMaxOutput ? written : protocol::kMaxOutput;
+        OVERLAPPED at{};
+        DWORD got = 0;
+        if (!ReadFile(read_, area, static_cast<DWORD>(keep), &got, &at)) got = 0;
+        block.outputBytes = got;
+        std::uint64_t dropped = written - got;
+        block.outputDroppedLow = static_cast<std::uint32_t>(dropped & 0xFFFFFFFFu);
+        block.outputDroppedHigh = static_cast<std::uint32_t>(dropped >> 32);
+        Empty();
     }
 
   private:
-    // Under the lock. False once the pipe is gone (the library closed every handle to it).
-    bool TakeWhatThePipeHolds() {
-        if (broken_) return false;
-        for (;;) {
-            DWORD available = 0;
-            if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr)) {
-                broken_ = true;
-                return false;
-            }
-            if (available == 0) return true;
-            DWORD got = 0;
-            DWORD want = available < sizeof chunk_ ? available : sizeof chunk_;
-            if (!ReadFile(read_, chunk_, want, &got, nullptr) || got == 0) {
-                broken_ = true;
-                return false;
-            }
-            if (!calling_) continue;
-            std::size_t room = protocol::kMaxOutput - kept_.size();
-            std::size_t keep = got < room ? got : room;
-            kept_.append(chunk_, keep);
-            dropped_ += got - keep;
-        }
+    std::uint64_t Position() const {
+        LARGE_INTEGER zero{}, at{};
+        if (!SetFilePointerEx(position_, zero, &at, FILE_CURRENT)) return 0;
+        return static_cast<std::uint64_t>(at.QuadPart);
     }
-    static DWORD WINAPI Drain(void* parameter) {
-        auto* self = static_cast<OutputCapture*>(parameter);
-        for (;;) {
-            EnterCriticalSection(&self->lock_);
-            bool open = self->TakeWhatThePipeHolds();
-            LeaveCriticalSection(&self->lock_);
-            if (!open) return 0;
-            Sleep(kDrainPauseMs);
-        }
+    void Empty() {
+        LARGE_INTEGER zero{};
+        SetFilePointerEx(position_, zero, nullptr, FILE_BEGIN);
+        SetEndOfFile(position_);
     }
-    // Between two looks at the pipe when it was empty: a library that writes a lot is held up
-    // at most this long each time the pipe's buffer is full.
-    static constexpr DWORD kDrainPauseMs = 2;
     HANDLE read_ = nullptr;
-    CRITICAL_SECTION lock_;
-    bool broken_ = false;
-    bool calling_ = false;
-    std::string kept_;
-    std::uint64_t dropped_ = 0;
-    char chunk_[65536];
+    HANDLE position_ = nullptr;
 };
 
 OutputCapture g_output;

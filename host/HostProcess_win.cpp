@@ -597,7 +597,7 @@ bool HostProcess::Answered(std::uint32_t number) const {
 // there only when it fails, so after an answer anything at all is a fault.
 bool HostProcess::PipeHasSomething() {
     return reader_.Pending() > 0 || pipeClosed_ ||
-           (readPending_ && WaitForSingleObject(readEvent_.get(), 0) == WAIT_OBJECT_0);
+           (readPending_ && HasOverlappedIoCompleted(&readOverlapped_));
 }
 
 // Spins a little, then sleeps on the answer's event, the host's pipe and its process at once.
