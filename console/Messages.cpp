@@ -32,7 +32,8 @@ std::wstring Seconds(std::int32_t ms) {
 std::wstring Named(std::wstring_view character) {
     std::uint32_t code = character[0];
     if (character.size() == 2) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(character[1]) - 0xDC00);
+        code =
+            0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(character[1]) - 0xDC00);
     }
     wchar_t number[16];
     std::swprintf(number, 16, L"U+%04lX", static_cast<unsigned long>(code));
@@ -105,17 +106,15 @@ std::wstring RefusalMessage(Refusal refusal, const std::wstring& fieldCaption,
 std::wstring NotHeldMessage(const std::wstring& fieldCaption, const std::wstring& characters) {
     std::wstring list;
     for (std::size_t i = 0; i < characters.size();) {
-        std::size_t n = characters[i] >= 0xD800 && characters[i] <= 0xDBFF &&
-                                i + 1 < characters.size()
-                            ? 2
-                            : 1;
+        std::size_t n =
+            characters[i] >= 0xD800 && characters[i] <= 0xDBFF && i + 1 < characters.size() ? 2 : 1;
         if (!list.empty()) list += L", ";
         list += Named(std::wstring_view(characters).substr(i, n));
         i += n;
     }
     return L"The text in the " + FieldName(fieldCaption) +
-           L" field holds characters that the ANSI code page of this system cannot hold: " +
-           list + L".\r\n\r\nThe emulator reads text in that code page only; sent, these " +
+           L" field holds characters that the ANSI code page of this system cannot hold: " + list +
+           L".\r\n\r\nThe emulator reads text in that code page only; sent, these " +
            L"characters would arrive as question marks. Replace or remove them, then try again." +
            kNothingSent;
 }

@@ -6,11 +6,9 @@
 // the main thread reads the control pipe, so a side copy of the screen can still be asked for
 // while a call hangs. What the library writes to its standard output and error during a call
 // goes back with the call's answer.
-#include <windows.h>
-
 #include <fcntl.h>
 #include <io.h>
-#include <intrin.h>
+#include <windows.h>
 
 #include <csignal>
 #include <cstdint>
@@ -27,6 +25,7 @@
 #include "host/CrashText.h"
 #include "host/Guard.h"
 #include "host/HostProtocol.h"
+#include "host/Spin_win.h"
 
 namespace {
 
@@ -196,9 +195,9 @@ class OutputCapture {
         DWORD n = GetTempPathW(MAX_PATH + 1, folder);
         if (n == 0 || n > MAX_PATH || !GetTempFileNameW(folder, L"hlo", 0, path)) return false;
         const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        HANDLE write = CreateFileW(path, GENERIC_WRITE | GENERIC_READ, share, nullptr,
-                                   CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY |
-                                   FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+        HANDLE write =
+            CreateFileW(path, GENERIC_WRITE | GENERIC_READ, share, nullptr, CREATE_ALWAYS,
+                        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (write == INVALID_HANDLE_VALUE) return false;
         read_ = CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
         // The writers' position, which the library's own handles share with this one.
@@ -213,8 +212,8 @@ class OutputCapture {
         // The runtime's descriptors get handles of their own on the same file; unbuffered, so a
         // library's printf is written before it returns.
         HANDLE forRuntime = nullptr;
-        if (DuplicateHandle(GetCurrentProcess(), write, GetCurrentProcess(), &forRuntime, 0,
-                            FALSE, DUPLICATE_SAME_ACCESS)) {
+        if (DuplicateHandle(GetCurrentProcess(), write, GetCurrentProcess(), &forRuntime, 0, FALSE,
+                            DUPLICATE_SAME_ACCESS)) {
             int fd = _open_osfhandle(reinterpret_cast<intptr_t>(forRuntime), _O_BINARY);
             if (fd >= 0) {
                 _dup2(fd, 1);
@@ -264,32 +263,18 @@ class OutputCapture {
 
 OutputCapture g_output;
 
-// A little spinning before a sleep: a call that returns within it, or a client that sends the
-// next call within it, costs no trip through the system at all.
-double Microseconds() {
-    static const double perMicrosecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMicrosecond;
-}
-
-// The number of the next call once the client has posted one.
+// A little spinning before a sleep: a client that sends its next call within it costs no trip
+// through the system at all. The number of the next call once the client has posted one.
 std::uint32_t NextCall(std::uint32_t last) {
+    std::uint32_t number = last;
+    auto posted = [&number, last] {
+        number = g_block->callNumber.load(std::memory_order_acquire);
+        return number != last;
+    };
     for (;;) {
-        const double until = Microseconds() + protocol::kHostSpinMicroseconds;
-        for (int i = 1;; ++i) {
-            std::uint32_t number = g_block->callNumber.load(std::memory_order_acquire);
-            if (number != last) return number;
-            _mm_pause();
-            if (i % 64 == 0 && Microseconds() > until) break;
-        }
+        if (host::SpinFor(protocol::kHostSpinMicroseconds, posted)) return number;
         g_block->hostWaiting.store(1);
-        std::uint32_t number = g_block->callNumber.load();
-        if (number == last) WaitForSingleObject(g_callEvent, INFINITE);
+        if (!posted()) WaitForSingleObject(g_callEvent, INFINITE);
         g_block->hostWaiting.store(0);
         if (number != last) return number;
     }
@@ -406,7 +391,7 @@ DWORD WINAPI Watcher(void*) {
         crash.code = g_crashCode;
         crash.detail = "exception " + host::HexCode(g_crashCode) + ": " +
                        host::DescribeException(g_crashCode, g_crashHasAddress, g_crashOperation,
-                                                 g_crashAddress);
+                                               g_crashAddress);
     } else {
         DWORD exitCode = 0;
         GetExitCodeThread(g_worker, &exitCode);
@@ -514,8 +499,10 @@ int wmain(int argc, wchar_t** argv) {
         const wchar_t* name;
         HANDLE* handle;
     };
-    const HandleOption handles[] = {{L"--shared", &g_shared},         {L"--call-event", &g_callEvent},
-                                    {L"--answer-event", &g_answerEvent}, {L"--control", &g_control},
+    const HandleOption handles[] = {{L"--shared", &g_shared},
+                                    {L"--call-event", &g_callEvent},
+                                    {L"--answer-event", &g_answerEvent},
+                                    {L"--control", &g_control},
                                     {L"--out", &g_out}};
     for (int i = 1; i + 1 < argc; i += 2) {
         std::wstring option = argv[i];
@@ -529,9 +516,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     for (const HandleOption& h : handles) {
         if (*h.handle == INVALID_HANDLE_VALUE) {
-            std::fputws(L"hllapi-host: serves a whllapi.dll for hllapi-run and the console; not to "
-                        L"be started by hand\n",
-                        stderr);
+            std::fputws(
+                L"hllapi-host: serves a whllapi.dll for hllapi-run and the console; not to "
+                L"be started by hand\n",
+                stderr);
             return 2;
         }
     }

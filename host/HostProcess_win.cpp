@@ -5,7 +5,6 @@
 #include "host/HostProcess_win.h"
 
 #include <bcrypt.h>
-#include <intrin.h>
 #include <sddl.h>
 
 #include <cstring>
@@ -13,9 +12,10 @@
 
 #include "hllapi/PeHeader_win.h"
 #include "hllapi/Win32Binding_win.h"
-#include "platform/ModulePath_win.h"
 #include "host/CrashText.h"
 #include "host/HostChoice.h"
+#include "host/Spin_win.h"
+#include "platform/ModulePath_win.h"
 
 namespace host {
 
@@ -156,23 +156,12 @@ bool MakePipe(bool toClient, platform::UniqueHandleK& clientEnd, platform::Uniqu
     if (server == INVALID_HANDLE_VALUE) return false;
     clientEnd.reset(server);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE client = CreateFileW(name.c_str(), toClient ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
-                                OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
-                                nullptr);
+    HANDLE client =
+        CreateFileW(name.c_str(), toClient ? GENERIC_WRITE : GENERIC_READ, 0, &inherit,
+                    OPEN_EXISTING, SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr);
     if (client == INVALID_HANDLE_VALUE) return false;
     hostEnd.reset(client);
     return true;
-}
-
-double Microseconds() {
-    static const double perMicrosecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMicrosecond;
 }
 
 ULONGLONG Now() {
@@ -320,9 +309,9 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     }
     mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                       static_cast<DWORD>(protocol::kSharedBytes), nullptr));
-    void* view = mapping_ ? MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0,
-                                          protocol::kSharedBytes)
-                          : nullptr;
+    void* view =
+        mapping_ ? MapViewOfFile(mapping_.get(), FILE_MAP_ALL_ACCESS, 0, 0, protocol::kSharedBytes)
+                 : nullptr;
     if (!view) {
         why = "no memory shared with the host: " + SystemMessage(GetLastError());
         return false;
@@ -357,7 +346,7 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     // The host inherits its pipe ends, the shared block, its events and NUL, nothing else of
     // ours: not our standard handles, where a library scribbling into every pipe it finds would
     // reach the report.
-    HANDLE inherited[] = {hostControl.get(), hostOut.get(), mapping_.get(),
+    HANDLE inherited[] = {hostControl.get(), hostOut.get(),      mapping_.get(),
                           callEvent_.get(),  answerEvent_.get(), nul.get()};
     DWORD inheritedCount = nul ? 6 : 5;
     SIZE_T listSize = 0;
@@ -603,11 +592,8 @@ bool HostProcess::PipeHasSomething() {
 // Spins a little, then sleeps on the answer's event, the host's pipe and its process at once.
 HostProcess::Wait HostProcess::AwaitAnswer(std::uint32_t number, ULONGLONG deadline,
                                            protocol::Message& message, std::string& why) {
-    const double until = Microseconds() + protocol::kClientSpinMicroseconds;
-    for (int i = 1;; ++i) {
-        if (Answered(number)) return Wait::Answered;
-        _mm_pause();
-        if (i % 64 == 0 && Microseconds() > until) break;
+    if (SpinFor(protocol::kClientSpinMicroseconds, [this, number] { return Answered(number); })) {
+        return Wait::Answered;
     }
     block_->clientWaiting.store(1);
     for (;;) {
@@ -650,9 +636,9 @@ script::CallResult HostProcess::LostBetweenCalls(const char* when) {
     Wait wait = Receive(Now() + kDrainMs, message, why);
     if (wait == Wait::Message) {
         if (auto* crash = std::get_if<protocol::Crash>(&message)) {
-            return Lost("the library crashed between calls, on a thread of its own: " +
-                            crash->detail,
-                        Loss::LibraryBetweenCalls);
+            return Lost(
+                "the library crashed between calls, on a thread of its own: " + crash->detail,
+                Loss::LibraryBetweenCalls);
         }
         return Lost("the library host sent a message between calls");
     }

@@ -103,8 +103,8 @@ class HostProcess final : public script::CallPort {
 
     platform::UniqueHandleK process_;
     platform::UniqueHandleK job_;
-    platform::UniqueHandleK control_;   // client to host: screen requests and quit, overlapped
-    platform::UniqueHandleK answers_;   // host to client: its messages, overlapped
+    platform::UniqueHandleK control_;  // client to host: screen requests and quit, overlapped
+    platform::UniqueHandleK answers_;  // host to client: its messages, overlapped
     platform::UniqueHandleK readEvent_;
     platform::UniqueHandleK writeEvent_;
     platform::UniqueHandleK mapping_;      // the shared block

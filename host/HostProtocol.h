@@ -111,10 +111,10 @@ struct SharedBlock {
     std::int32_t result;
     std::int32_t answerLength;
     std::int32_t answerPosition;
-    std::uint32_t overrunBytes;   // how far past the buffer's end the guard bytes were changed
-    std::uint32_t answerBytes;    // the buffer's bytes after the call, as many as were sent
-    std::uint32_t outputBytes;    // the library's output kept, at most kMaxOutput
-    std::uint32_t outputDroppedLow;   // and the bytes it wrote beyond, counted
+    std::uint32_t overrunBytes;      // how far past the buffer's end the guard bytes were changed
+    std::uint32_t answerBytes;       // the buffer's bytes after the call, as many as were sent
+    std::uint32_t outputBytes;       // the library's output kept, at most kMaxOutput
+    std::uint32_t outputDroppedLow;  // and the bytes it wrote beyond, counted
     std::uint32_t outputDroppedHigh;
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);

@@ -100,7 +100,8 @@ TEST(HostProtocol, AFieldAboveItsLimitIsRefusedByTheSenderNotCut) {
         EXPECT_NE(error.find("above the limit"), std::string::npos) << error;
     }
     // At the limit it still goes.
-    EXPECT_TRUE(protocol::Encode(protocol::Screen{true, 0, std::string(protocol::kMaxBuffer, 'a')}));
+    EXPECT_TRUE(
+        protocol::Encode(protocol::Screen{true, 0, std::string(protocol::kMaxBuffer, 'a')}));
 }
 
 TEST(HostProtocol, AGreetingOfAnotherBuildIsToldApartAndOneWithoutTheMagicIsRefused) {

@@ -302,8 +302,9 @@ TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCallAsTheLibra
     };
     const Case cases[] = {
         {"exit-later 9", "ended before the call (exit code 9)"},
-        {"crash-later", "the library crashed between calls, on a thread of its own: exception "
-                        "0xC0000005: access violation writing 0x00000000"},
+        {"crash-later",
+         "the library crashed between calls, on a thread of its own: exception "
+         "0xC0000005: access violation writing 0x00000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -459,9 +460,7 @@ class RawHost {
         CreatePipe(&out_, &hostOut, &inherit, 0);
         SetHandleInformation(control_, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation(out_, HANDLE_FLAG_INHERIT, 0);
-        auto number = [](HANDLE h) {
-            return std::to_wstring(reinterpret_cast<std::uintptr_t>(h));
-        };
+        auto number = [](HANDLE h) { return std::to_wstring(reinterpret_cast<std::uintptr_t>(h)); };
         std::wstring exe = BinFolder() + L"\\hllapi-host.exe";
         std::wstring commandLine = L"\"" + exe + L"\" --shared " + number(mapping_) +
                                    L" --call-event " + number(callEvent_) + L" --answer-event " +
@@ -525,7 +524,9 @@ TEST(HostProgram, AClientOfAnotherBuildGetsTheGreetingAndTheBreachCode) {
 
 TEST(HostProgram, BytesOnTheControlPipeThatAreNoMessageForItEndItWithTheBreachCode) {
     const std::string notForAHost = *host::protocol::Encode(host::protocol::Crash{1, "x"});
-    const char unknownType[] = "\x05\x00\x00\x00\xEE" "junk";
+    const char unknownType[] =
+        "\x05\x00\x00\x00\xEE"
+        "junk";
     for (const std::string& bytes : {std::string(unknownType, sizeof unknownType - 1), notForAHost,
                                      std::string("\xff\xff\xff\x7f")}) {
         SCOPED_TRACE(bytes.size());
