@@ -294,12 +294,15 @@ TEST_F(RunSuite, AnOutputFileThatIsOneOfTheInputsIsRefused) {
         {"c.HLS", "", "hllapi-run: --junit c.HLS names a script, not a report: was the report's file name left out?\n"},
         {"./b.xml", "b.xml", "hllapi-run: --junit ./b.xml is one of the files the run reads (b.xml): it would be "
                              "written over\n"},
+        {"", "", "hllapi-run: --html a.hls names a script, not a report: was the report's file name left out?\n"},
         {"rows.csv", "rows.csv", "hllapi-run: --junit rows.csv is one of the files the run reads (rows.csv): it would "
                                  "be written over\n"},
     };
     for (const Case& c : cases) {
         options.junit = c.junit;
         options.data = c.data;
+        // The last case is the page's: --html a.hls b.hls.
+        options.html = c.junit.empty() ? "a.hls" : "";
         system.err.clear();
         EXPECT_EQ(Run({"a.hls", "b.hls"}), runner::kExitUsage);
         EXPECT_EQ(system.err, c.error);
