@@ -241,6 +241,20 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     EXPECT_EQ(Count(trace[4], "${SECRET1}"), 1u) << trace[4];
     EXPECT_NE(trace[4].find("Account   : ${SECRET1}"), std::string::npos) << trace[4];
 
+    // The replay takes the value from the environment, and shows it nowhere.
+    SetEnvironmentVariableW(L"SECRET1", L"acct42");
+    Ran replayed = RunProgram(BinFolder() + L"\\hllapi-run.exe",
+                              L"--secret SECRET1 --library \"" + p.target + L"\" session.hls",
+                              p.folder);
+    SetEnvironmentVariableW(L"SECRET1", nullptr);
+    EXPECT_EQ(replayed.exitCode, 0u) << replayed.out;
+    EXPECT_NE(replayed.out.find(" passed, 0 failed"), std::string::npos) << replayed.out;
+    EXPECT_EQ(replayed.out.find("acct42"), std::string::npos) << replayed.out;
+    // Without the value the secret's name is undefined: the script does not run.
+    Ran without = RunProgram(BinFolder() + L"\\hllapi-run.exe",
+                             L"--library \"" + p.target + L"\" session.hls", p.folder);
+    EXPECT_EQ(without.exitCode, 2u) << without.out;
+
     // The variable wins over the ini.
     DeleteFileW(p.log.c_str());
     SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", (p.folder + L"\\nothere.txt").c_str());
