@@ -42,7 +42,8 @@ tr.more td { border-top: none; padding-bottom: 8px; }
 .said { font-family: monospace; white-space: pre-wrap; background: #fff8e1; border-left: 3px solid #e0a800;
         padding: 2px 6px; margin: 2px 0 6px; }
 .said .label { font-weight: bold; }
-.screen { display: inline-block; background: #101010; color: #6fe06f; padding: 6px 8px; border-radius: 4px;
+.screen { display: inline-block; max-width: calc(100vw - 14em); overflow-x: auto;
+          background: #101010; color: #6fe06f; padding: 6px 8px; border-radius: 4px;
           font: 13px/1.25 "DejaVu Sans Mono", "Liberation Mono", monospace; }
 .screen .caption { color: #bbb; font-family: sans-serif; font-size: 12px; margin-bottom: 4px; }
 .row { white-space: pre; height: 1.25em; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # hllapi-run's --html page of a run that passes, fails, crashes and skips, on the simulated
-# session with attribute bytes on, opened in the system's Chromium (tests/html/page.mjs). The
+# session with attribute bytes on and on its 27 x 132 session, opened in the system's Chromium (tests/html/page.mjs). The
 # runner runs under Wine on the Linux side, where node and Chromium are.
 # Usage: browser.sh <win32 build folder> [SCREENSHOT.png]
 set -uo pipefail
@@ -23,9 +23,14 @@ querycursor                   -> length 656
 call 900 data "av"
 disconnect                    -> rc 0
 HLS
+cat >wide.hls <<'HLS'
+# the widest of the standard screens
+connect D                     -> rc 0
+copyps                        -> has "NOT ON THIS SCREEN"
+HLS
 library=$(winepath -w "$build/fixtures/hostile/whllapi.dll")
 timeout 120 wine "$build/bin/hllapi-run.exe" --library "$library" --show-screen --html report.html \
-  logon.hls >out.txt 2>err.txt
+  logon.hls wide.hls >out.txt 2>err.txt
 status=$?
 summary=$(tr -d '\r' <out.txt | tail -n 1)
 if [ "$status" != 1 ] || [ ! -f report.html ]; then

@@ -1,7 +1,7 @@
 // Opens hllapi-run's HTML page in the system's Chromium (headless, a fresh profile, nothing of
 // the network it would reach for by itself) and checks what a person sees: the summary, the
 // filter hiding and showing lines, the screen of a failure as a grid of the session's rows and
-// columns with its fields told apart and the positions an `at` looked at marked, the screen of
+// columns (the simulated sessions A and D) with its fields told apart and the positions an `at` looked at marked, the screen of
 // a passing Copy PS, and that the page asks for nothing but itself.
 // Usage: node page.mjs PAGE.html "SUMMARY LINE" [SCREENSHOT.png]
 import fs from 'fs';
@@ -64,12 +64,19 @@ try {
   expect((await visible('ok')) === (await count('ok')), 'ticking ok again shows its lines');
   expect((await visible('CRASH')) === 0, 'CRASH shows while unticked');
 
-  // The failure's screen: the session's 24 rows of 80 columns.
-  const failed = page.locator('tbody[data-verdict="FAIL"] .screen').first();
-  expect((await failed.getAttribute('data-rows')) === '24', 'the grid is not 24 rows');
-  expect((await failed.getAttribute('data-columns')) === '80', 'the grid is not 80 columns');
-  const rows = await failed.locator('.row').evaluateAll((all) => all.map((r) => r.textContent.length));
-  expect(rows.length === 24 && rows.every((n) => n === 80), `rows of ${rows.join(',')}`);
+  // Each failure's screen: its session's rows and columns, 24 x 80 for A and 27 x 132 for D.
+  const screens = page.locator('tbody[data-verdict="FAIL"] .screen');
+  expect((await screens.count()) === 2, `${await screens.count()} screens of failures, not 2`);
+  for (const [index, rowCount, columnCount] of [[0, 24, 80], [1, 27, 132]]) {
+    const screen = screens.nth(index);
+    expect((await screen.getAttribute('data-rows')) === String(rowCount), `grid ${index} is not ${rowCount} rows`);
+    expect((await screen.getAttribute('data-columns')) === String(columnCount),
+      `grid ${index} is not ${columnCount} columns`);
+    const rows = await screen.locator('.row').evaluateAll((all) => all.map((r) => r.textContent.length));
+    expect(rows.length === rowCount && rows.every((n) => n === columnCount),
+      `grid ${index} has rows of ${rows.join(',')}`);
+  }
+  const failed = screens.first();
   // Each row as wide as the next on screen: a monospaced grid.
   const widths = await failed.locator('.row').evaluateAll((all) => all.map((r) => {
     const range = document.createRange();
@@ -114,4 +121,4 @@ try {
 
 for (const problem of problems) console.log(`page: ${problem}`);
 if (problems.length > 0) process.exit(1);
-console.log('page: the summary, the filter, the grid of 24 x 80 with its fields and marks, nothing fetched');
+console.log('page: the summary, the filter, grids of 24 x 80 and 27 x 132 with fields and marks, nothing fetched');
