@@ -2,7 +2,7 @@
 // the network it would reach for by itself) and checks what a person sees: the summary, the
 // filter hiding and showing lines, the screen of a failure as a grid of the session's rows and
 // columns (the simulated sessions A and D) with its fields told apart and the positions an `at` looked at marked, the screen of
-// a passing Copy PS, and that the page asks for nothing but itself.
+// a passing Copy PS, a secret masked, and that the page asks for nothing but itself.
 // Usage: node page.mjs PAGE.html "SUMMARY LINE" [SCREENSHOT.png]
 import fs from 'fs';
 import os from 'os';
@@ -97,6 +97,11 @@ try {
   const plain = await failed.locator('.row').first().evaluate((r) => getComputedStyle(r).backgroundColor);
   expect(background !== plain, 'a marked cell looks like any other');
 
+  // The secret typed on row 24 shows as *** and nowhere on the page as itself.
+  expect(!source.includes('hunter2'), 'the secret is on the page');
+  const lastRow = await failed.locator('.row').nth(23).textContent();
+  expect(lastRow.substring(20, 27) === '***    ', `row 24 shows ${JSON.stringify(lastRow.substring(18, 30))}`);
+
   // Attribute bytes (ATTRB): protected and unprotected fields look different.
   const protectedColour = await failed.locator('.row span.p').first().evaluate((s) => getComputedStyle(s).color);
   const unprotectedColour = await failed.locator('.row span.u').first().evaluate((s) => getComputedStyle(s).color);
@@ -121,4 +126,4 @@ try {
 
 for (const problem of problems) console.log(`page: ${problem}`);
 if (problems.length > 0) process.exit(1);
-console.log('page: the summary, the filter, grids of 24 x 80 and 27 x 132 with fields and marks, nothing fetched');
+console.log('page: the summary, the filter, grids of 24 x 80 and 27 x 132 with fields, marks and a masked secret, nothing fetched');
