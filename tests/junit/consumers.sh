@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hllapi-run's JUnit file as two real JUnit readers read it (tests/junit/counts.mjs), in every
-# outcome a run can have: pass, fail, crash, timeout, skip, a script error and a library that
-# cannot be used. Each reader's counts must be the summary line's, and a crash, a timeout or an
+# outcome a run can have: pass, fail, crash, timeout, skip, a required line that did not pass, a
+# script error and a library that cannot be used. Each reader's counts must be the summary line's, and a crash, a timeout or an
 # error that kept a script from running must be an error, not a failure. The runner runs under
 # Wine on the Linux side, where node is. Usage: consumers.sh <win32 build folder>
 set -uo pipefail
@@ -22,6 +22,7 @@ printf '%s\n' 'connect A -> rc 0' 'copyps -> has "NOT THERE"' 'querycursor -> le
 printf '%s\n' 'connect A -> rc 0' 'call 900 data "av"' 'copyps -> rc 0' >crash.hls
 printf '%s\n' 'connect A -> rc 0' 'call 900 data "hang"' 'copyps -> rc 0' 'disconnect' >timeout.hls
 printf '%s\n' 'connect A -> rc 0' 'copyps -> rc' >broken.hls
+printf '%s\n' 'connect Z -> rc 0 required' 'copyps -> rc 0' 'teardown' 'disconnect' >required.hls
 
 failures=0
 # check NAME STATUS ERRORS ARGS...: runs the runner, then both readers on its JUnit file.
@@ -35,7 +36,7 @@ check() {
   [ "$status" = "$want_status" ] || why="exit status $status, not $want_status"
   [ -z "$why" ] && [ ! -f "$name.xml" ] && why="no $name.xml"
   local passed=0 failed=$errors skipped=0
-  if [ -z "$why" ] && [ "$want_status" -le 1 ]; then
+  if [ -z "$why" ] && [ "$want_status" != 2 ] && [ "$want_status" != 3 ]; then
     local summary
     summary=$(tail -n 1 "$name.txt")
     if [[ $summary =~ ^([0-9]+)\ passed,\ ([0-9]+)\ failed(,\ ([0-9]+)\ skipped)?$ ]]; then
@@ -61,6 +62,8 @@ check pass 0 0 --library "$sim" pass.hls
 check fail 1 0 --library "$sim" fail.hls
 check crash 1 1 --library "$hostile" crash.hls pass.hls
 check timeout 1 1 --library "$hostile" --timeout 1000 timeout.hls
+# A required line that did not pass: an error, the rest before the teardown skipped, exit 4.
+check required 4 1 --library "$sim" required.hls
 check script-error 2 1 --library "$sim" pass.hls broken.hls
 check unusable-library 3 1 --library 'C:\nowhere\whllapi.dll' pass.hls
 # Statements from standard input: the line with a script error counts as failed, and is an error.
