@@ -1,7 +1,7 @@
 // What isolation costs. Prints bench rows (bench/win32/Timing_win.h):
 //   runner_bench calls <whllapi.dll> <hllapi-host.exe> <label> <calls> [runs [bare_host.exe]]
 //     the same script of calls run by the engine through the library host and through the
-//     library loaded in this process, in alternating runs; per-call medians. With the bare host,
+//     library loaded in this process, in alternating blocks of ten calls; per-call medians. With the bare host,
 //     also what the host adds to a call against a bare round trip of the same bytes over a pipe
 //     pair to a child that only sends them back.
 //   runner_bench start <hllapi-run.exe> <script> <bare_runner.exe> <bare_host.exe> [runs]
@@ -9,6 +9,7 @@
 //     program's standard output, against the bare parent-and-child floor; alternating starts.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -52,16 +53,39 @@ std::string CallScript(int calls) {
     return text;
 }
 
-// Microseconds per call for one run of the script; negative when a line did not pass.
-double RunOnce(script::CallPort& port, const script::Script& calls) {
+// One run of the script through both ports side by side, in alternating blocks of a few
+// statements (the first statement, connect, through each before the rest), so that both see the
+// same machine from moment to moment: microseconds per call through each; false when a line did
+// not pass.
+bool RunBoth(script::CallPort& hosted, script::CallPort& direct, const script::Script& calls,
+             bool hostFirst, double& viaHost, double& viaDirect) {
+    constexpr std::size_t kBlock = 10;
     runner::SteadyClock clock;
     platform::Win32CodePage codePage;
-    script::Engine engine(port, clock, codePage, 10000);
-    double start = bench::NowMicroseconds();
-    for (const script::Statement& statement : calls.statements) {
-        if (engine.Run(statement).verdict != script::Verdict::Ok) return -1;
+    script::Engine hostEngine(hosted, clock, codePage, 10000);
+    script::Engine directEngine(direct, clock, codePage, 10000);
+    const auto& statements = calls.statements;
+    double hostTime = 0, directTime = 0;
+    auto block = [&](script::Engine& engine, std::size_t from, std::size_t to, double& total) {
+        double start = bench::NowMicroseconds();
+        for (std::size_t i = from; i < to; ++i) {
+            if (engine.Run(statements[i]).verdict != script::Verdict::Ok) return false;
+        }
+        total += bench::NowMicroseconds() - start;
+        return true;
+    };
+    for (std::size_t from = 0, n = 0; from < statements.size(); ++n) {
+        std::size_t to = from == 0 ? 1 : std::min(from + kBlock, statements.size());
+        bool hostNow = (n % 2 == 0) == hostFirst;
+        if (!block(hostNow ? hostEngine : directEngine, from, to, hostNow ? hostTime : directTime) ||
+            !block(hostNow ? directEngine : hostEngine, from, to, hostNow ? directTime : hostTime)) {
+            return false;
+        }
+        from = to;
     }
-    return (bench::NowMicroseconds() - start) / static_cast<double>(calls.statements.size());
+    viaHost = hostTime / static_cast<double>(statements.size());
+    viaDirect = directTime / static_cast<double>(statements.size());
+    return true;
 }
 
 // A child that echoes every message over a pair of anonymous pipes: the floor of one call's trip.
@@ -173,14 +197,7 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
             return 1;
         }
         double viaHost = 0, viaDirect = 0;
-        if (run % 2 == 0) {
-            viaHost = RunOnce(*host, parsed.script);
-            viaDirect = RunOnce(direct, parsed.script);
-        } else {
-            viaDirect = RunOnce(direct, parsed.script);
-            viaHost = RunOnce(*host, parsed.script);
-        }
-        if (viaHost < 0 || viaDirect < 0) {
+        if (!RunBoth(*host, direct, parsed.script, run % 2 == 0, viaHost, viaDirect)) {
             std::fprintf(stderr, "a line of the benchmark script did not pass\n");
             return 1;
         }
@@ -200,8 +217,9 @@ int Calls(const std::wstring& library, const std::wstring& hostExe, const std::s
     std::snprintf(measure, sizeof measure,
                   "runner: %d-call script on %s, host process vs in-process", calls, label.c_str());
     std::snprintf(note, sizeof note,
-                  "per call, median of %d runs alternated; the pipe adds %.1f us a call", runs,
-                  ours - base);
+                  "per call, median of %d runs, blocks of 10 calls alternated; the host adds "
+                  "%.1f us a call",
+                  runs, ours - base);
     bench::Row(measure, ours, base, "us", note);
     if (echo) {
         std::snprintf(measure, sizeof measure,
