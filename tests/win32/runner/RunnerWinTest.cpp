@@ -366,6 +366,69 @@ TEST(RunnerStandardInput, ALineIsAnsweredBeforeTheNextOneIsTyped) {
     CloseHandle(info.hProcess);
 }
 
+// The lines of out from the one for file:line up to the next report line.
+std::vector<std::string> LinesUnder(const std::string& out, const std::string& where) {
+    std::vector<std::string> under;
+    bool in = false;
+    for (const std::string& line : Lines(out)) {
+        if (in && line.rfind("    ", 0) != 0) break;
+        if (in) under.push_back(line);
+        if (line.rfind(where + ": ", 0) == 0) in = true;
+    }
+    return under;
+}
+
+TEST(RunnerLibraryOutput, WhatTheLibraryWritesIsHeardUnderItsLineInJUnitAndOnThePage) {
+    std::wstring folder = FreshFolder(L"talk");
+    WriteTextFile(folder + L"\\talk.hls",
+                  "call 900 data \"printf on the C runtime's stdout\\n\" -> rc 0\n"
+                  "call 900 data \"err on the standard error\\r\\nand a second line\"\n"
+                  "call 900 data \"flood 70000\"\n"
+                  "call 900 data \"quiet\" -> rc 0\n");
+    auto run = RunProgram(RunnerExe(),
+                          {L"--library", Fixture(L"talkative"), L"--junit", L"talk.xml", L"--html",
+                           L"talk.html", L"talk.hls"},
+                          folder);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(LinesUnder(run.out, "talk.hls:1"), (std::vector<std::string>{"    on the C runtime's stdout"}))
+        << run.out;
+    EXPECT_EQ(LinesUnder(run.out, "talk.hls:2"),
+              (std::vector<std::string>{"    on the standard error", "    and a second line"}))
+        << run.out;
+    std::vector<std::string> flood = LinesUnder(run.out, "talk.hls:3");
+    ASSERT_EQ(flood.size(), 2u) << run.out.substr(0, 400);
+    EXPECT_EQ(flood[0], "    " + std::string(65536, 'x'));
+    EXPECT_EQ(flood[1], "    ... 4464 more bytes not kept");
+    EXPECT_TRUE(LinesUnder(run.out, "talk.hls:4").empty()) << "a call that says nothing";
+    EXPECT_EQ(LastLine(run.out), "4 passed, 0 failed");
+    EXPECT_TRUE(run.err.empty()) << "nothing of the library's reaches the runner's own streams: " << run.err;
+
+    const std::string xml = ReadTextFile(folder + L"\\talk.xml");
+    EXPECT_NE(xml.find("<system-out>on the C runtime&apos;s stdout\n</system-out>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<system-out>on the standard error\nand a second line\n</system-out>"), std::string::npos);
+    const std::string html = ReadTextFile(folder + L"\\talk.html");
+    EXPECT_NE(html.find("the library wrote:</span>\non the standard error\nand a second line\n</div>"),
+              std::string::npos);
+}
+
+TEST(RunnerLibraryOutput, TheBridgeSaysWhyS3270CannotBeReachedUnderTheConnect) {
+    std::wstring folder = FreshFolder(L"unreachable");
+    WriteTextFile(folder + L"\\down.hls", "connect A -> rc 0\n");
+    // Nothing listens on port 1 of the loopback address.
+    SetEnvironmentVariableW(L"HLLAPI_S3270", L"127.0.0.1:1");
+    auto run = RunProgram(RunnerExe(),
+                          {L"--library", BinFolder() + L"\\..\\bin-s3270\\whllapi.dll", L"down.hls"}, folder);
+    SetEnvironmentVariableW(L"HLLAPI_S3270", nullptr);
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    EXPECT_NE(LineFor(run.out, "down.hls:1").find("FAIL  connect A -> rc 0  expected rc 0, got rc 9"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(LinesUnder(run.out, "down.hls:1"),
+              (std::vector<std::string>{
+                  "    s3270 bridge: s3270 at 127.0.0.1:1: cannot be reached: connection refused"}))
+        << run.out;
+}
+
 TEST(RunnerJUnit, TheFileAndTheHtmlPageAreWrittenWholeBesideNoLeftovers) {
     std::wstring folder = FreshFolder(L"junit");
     WriteTextFile(folder + L"\\bad.hls", "connect A -> rc 0\ncall 900 data \"av\"\ncopyps\n");
