@@ -40,7 +40,8 @@ std::string CopiedScreen(const script::Statement& statement, const script::State
         return {};
     }
     std::string text;
-    for (const std::wstring& row : viewer::ScreenAsRows(codePage.FromAnsi(result.last.buffer))) {
+    for (const std::wstring& row :
+         viewer::ScreenAsRows(codePage.FromAnsi(result.last.buffer), result.image.rows, result.image.columns)) {
         text += script::utf8::FromWide(row) + "\n";
     }
     return text;
@@ -219,9 +220,11 @@ void WriteReports(const Options& options, RunnerSystem& system,
 }
 
 script::EngineOptions EngineOptionsFor(const Options& options) {
+    // Every screen shown is drawn at the session's size, in the text report as on the page: a
+    // session of 132 columns cut into rows of 80 would put every row but the first out of place.
     script::EngineOptions engine;
-    engine.screens = !options.html.empty();
-    engine.copies = engine.screens && options.showScreen;
+    engine.screens = true;
+    engine.copies = options.showScreen;
     return engine;
 }
 

@@ -136,6 +136,17 @@ void ReadAttributeParameter(std::string_view options, bool& attributes) {
     }
 }
 
+// The rows of a screen shown under a line: at the session's size where the report asked it,
+// else as the smallest standard screen of 80 columns that holds the copy.
+std::vector<std::string> ScreenRows(const std::string& bytes, const ScreenImage& image,
+                                    const platform::CodePage& codePage) {
+    std::vector<std::string> rows;
+    for (const std::wstring& row : viewer::ScreenAsRows(codePage.FromAnsi(bytes), image.rows, image.columns)) {
+        rows.push_back(utf8::FromWide(row));
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::string_view VerdictWord(Verdict verdict) {
@@ -329,10 +340,8 @@ StatementResult Engine::RunCall(const Statement& statement) {
                 result.details = !got.detail.empty() ? got.detail
                                                      : "no answer within " + std::to_string(timeoutMs) + " ms";
                 if (!got.screen.empty()) {
-                    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(Shown(got.screen)))) {
-                        result.screen.push_back(utf8::FromWide(row));
-                    }
                     KeepImage(statement.line, result, got.screen);
+                    result.screen = ScreenRows(Shown(got.screen), result.image, codePage_);
                 }
             } else {
                 result.verdict = Verdict::Crash;
@@ -415,11 +424,8 @@ std::vector<std::string> Engine::CopyScreen(std::int32_t line, StatementResult& 
         details += "; no screen: Copy PS gave " + ReturnCodeWords(got.position);
         return rows;
     }
-    for (const std::wstring& row : viewer::ScreenAsRows(codePage_.FromAnsi(Shown(got.buffer)))) {
-        rows.push_back(utf8::FromWide(row));
-    }
     KeepImage(line, result, got.buffer);
-    return rows;
+    return ScreenRows(Shown(got.buffer), result.image, codePage_);
 }
 
 ScriptRecord RunScript(const Script& script, Engine& engine,

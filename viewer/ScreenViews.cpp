@@ -42,30 +42,36 @@ std::wstring ScreenAsText(const std::wstring& s) {
     return out;
 }
 
-std::vector<std::wstring> ScreenAsRows(const std::wstring& s) {
+std::vector<std::wstring> ScreenAsRows(const std::wstring& s, int rows, int columns) {
     // The copy's buffer is longer than any screen and zero-filled after it: that padding is no
     // part of the screen, but the nulls of an empty input field inside it are.
     std::size_t used = s.find_last_not_of(L'\0');
     used = used == std::wstring::npos ? 0 : used + 1;
     std::size_t shown = used;
-    for (std::size_t screen : StandardScreens) {
-        if (used <= screen) {
-            shown = screen;
-            break;
+    std::size_t width = static_cast<std::size_t>(ScreenColumns);
+    if (rows > 0 && columns > 0) {
+        // A 132-column screen cut at 80 would show every row but the first out of place.
+        width = static_cast<std::size_t>(columns);
+        shown = static_cast<std::size_t>(rows) * width;
+    } else {
+        for (std::size_t screen : StandardScreens) {
+            if (used <= screen) {
+                shown = screen;
+                break;
+            }
         }
     }
-    const std::size_t columns = static_cast<std::size_t>(ScreenColumns);
-    std::vector<std::wstring> rows;
-    for (std::size_t start = 0; start < shown; start += columns) {
+    std::vector<std::wstring> lines;
+    for (std::size_t start = 0; start < shown; start += width) {
         std::wstring row;
-        AppendLineNumber(row, static_cast<int>(rows.size()) + 1);
-        for (std::size_t i = start; i < start + columns; ++i) {
+        AppendLineNumber(row, static_cast<int>(lines.size()) + 1);
+        for (std::size_t i = start; i < start + width; ++i) {
             wchar_t c = i < s.size() ? s[i] : L' ';
             row.push_back(static_cast<std::uint32_t>(c) < 0x20 ? L' ' : c);
         }
-        rows.push_back(std::move(row));
+        lines.push_back(std::move(row));
     }
-    return rows;
+    return lines;
 }
 
 std::wstring ScreenAsHex(const std::wstring& s, const platform::CodePage& codePage) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "runner/Run.h"
@@ -35,7 +36,8 @@ struct HostLog {
 // 9 the first time any host calls it and 0 after, and 904 takes a while.
 class FakeHost final : public script::CallPort {
   public:
-    FakeHost(int number, HostLog& log) : number_(number), log_(log) {}
+    FakeHost(int number, HostLog& log, std::pair<char, char> size = {0, 0})
+        : number_(number), log_(log), size_(size) {}
     script::CallResult Call(const script::CallRequest& request, std::int32_t) override {
         script::CallResult result;
         if (dead_) {
@@ -58,6 +60,9 @@ class FakeHost final : public script::CallPort {
             result.buffer.replace(0, screen.size(), screen);
         } else if (request.function == 7) {
             result.length = 656;
+        } else if (request.function == 22) {
+            result.buffer[11] = size_.first;
+            result.buffer[13] = size_.second;
         } else if (request.function == 900) {
             dead_ = true;
             result.outcome = script::CallOutcome::Crash;
@@ -79,6 +84,7 @@ class FakeHost final : public script::CallPort {
   private:
     int number_;
     HostLog& log_;
+    std::pair<char, char> size_;  // rows and columns Query Session Status gives; 0 says nothing
     bool dead_ = false;
     std::string keys_;
 };
@@ -95,6 +101,7 @@ class FakeSystem final : public runner::RunnerSystem {
     std::vector<Logged>& calls = log.calls;
     int starts = 0;
     std::vector<std::string> libraries;  // the library each start was for
+    std::pair<char, char> sessionSize{0, 0};
     std::string out, err;
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
@@ -116,7 +123,7 @@ class FakeSystem final : public runner::RunnerSystem {
             failure = "library not found: C:\\nowhere\\whllapi.dll";
             return nullptr;
         }
-        return std::make_unique<FakeHost>(starts, log);
+        return std::make_unique<FakeHost>(starts, log, sessionSize);
     }
     bool ReadInputLine(std::string& line) override {
         if (input.empty()) return false;

@@ -230,7 +230,8 @@ TEST_F(RunSuite, FailFastStopsAScriptAtItsFirstFailureAndItsTeardownStillRuns) {
     system.files["a.hls"] = "connect A\ncall 902 -> rc 0\ncopyps\nteardown\ndisconnect\n";
     options.failFast = true;
     EXPECT_EQ(Run({"a.hls"}), runner::kExitFailed);
-    EXPECT_EQ(Functions(), (std::vector<std::int32_t>{1, 902, 5, 2}));
+    // The failure's screen copy and the session's size for it, then the teardown.
+    EXPECT_EQ(Functions(), (std::vector<std::int32_t>{1, 902, 5, 22, 2}));
     EXPECT_TRUE(HasLineStarting(system.out, "a.hls:3: skip  copyps  not run: line 2 did not pass (--fail-fast)"));
 }
 

@@ -158,6 +158,29 @@ TEST_F(Run, ShowScreenPutsTheCopiedScreenUnderAPassingCopy) {
     EXPECT_NE(lines[copy + 1].find("Welcome to the fake host"), std::string::npos) << system.out;
 }
 
+// A screen of 132 columns cut into rows of 80 would show every row but the first out of place,
+// in the text report and in JUnit alike, whether or not a page is asked for.
+TEST_F(Run, AScreenUnderALineHasTheRowsAndColumnsOfItsSession) {
+    system.files["wide.hls"] = "connect D -> rc 0\ncopyps -> rc 0\ncopyps -> has \"nowhere\"\n";
+    system.sessionSize = {27, static_cast<char>(132)};
+    options.showScreen = true;
+    options.junit = "wide.xml";
+    EXPECT_EQ(RunScripts({"wide.hls"}), runner::kExitFailed);
+    const std::string wide = "Welcome to the fake host" + std::string(132 - 24, ' ');
+    for (const std::string& under : {std::string("wide.hls:2:"), std::string("wide.hls:3:")}) {
+        std::vector<std::string> lines = Lines(system.out);
+        std::size_t at = 0;
+        while (at < lines.size() && lines[at].rfind(under, 0) != 0) ++at;
+        ASSERT_LT(at + 27, lines.size()) << system.out;
+        EXPECT_EQ(lines[at + 1], "Line 1:  " + wide) << under;
+        EXPECT_EQ(lines[at + 27], "Line 27: " + std::string(132, ' ')) << under;
+        EXPECT_TRUE(at + 28 == lines.size() || lines[at + 28].rfind("Line ", 0) != 0) << system.out;
+    }
+    EXPECT_NE(system.written["wide.xml"].find("Line 27: " + std::string(132, ' ') + "\n</failure>"),
+              std::string::npos)
+        << system.written["wide.xml"];
+}
+
 TEST_F(Run, TheJUnitFileIsWrittenOnceOrTheFailureIsNamed) {
     system.files["a.hls"] = kGood;
     options.junit = "out.xml";

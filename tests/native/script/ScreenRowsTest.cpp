@@ -1,5 +1,6 @@
 // The numbered rows a failure shows: the text view's line format, one row per 80 columns of a
-// standard screen, zero padding after the screen not counted, blanks for nulls and controls.
+// standard screen or the session's own size where it said it, zero padding after the screen not
+// counted, blanks for nulls and controls.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,6 +51,26 @@ TEST(ScreenAsRows, AsManyRowsAsTheStandardScreenThatHoldsTheCopy) {
     std::wstring copy(4001, L'\0');
     copy[3564] = L'x';
     EXPECT_EQ(ScreenAsRows(copy)[44], Row(45, std::wstring(44, L' ') + L"x"));
+}
+
+TEST(ScreenAsRows, ASessionThatSaidItsSizeIsShownAtThatSize) {
+    struct Case {
+        int rows, columns;
+    } const cases[] = {{27, 132}, {32, 80}, {24, 80}, {43, 80}};
+    for (const auto& c : cases) {
+        // The last position of the session holds a character; the copy runs on past it.
+        const std::size_t cells = static_cast<std::size_t>(c.rows * c.columns);
+        std::wstring copy(4001, L'\0');
+        copy[0] = L'a';
+        copy[static_cast<std::size_t>(c.columns)] = L'b';
+        copy[cells - 1] = L'z';
+        std::vector<std::wstring> rows = ScreenAsRows(copy, c.rows, c.columns);
+        ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.rows)) << c.rows << "x" << c.columns;
+        for (const std::wstring& row : rows) EXPECT_EQ(row.size(), 9u + c.columns) << c.columns;
+        EXPECT_EQ(rows[0].substr(9), L"a" + std::wstring(c.columns - 1, L' '));
+        EXPECT_EQ(rows[1].substr(9), L"b" + std::wstring(c.columns - 1, L' '));
+        EXPECT_EQ(rows.back().substr(9), std::wstring(c.columns - 1, L' ') + L"z");
+    }
 }
 
 TEST(ScreenAsRows, NullsAndControlsShowAsSpacesInTheTextViewsLineFormat) {
