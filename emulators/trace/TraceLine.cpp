@@ -102,6 +102,31 @@ std::string MaskedString(std::string_view bytes, const Secrets& secrets) {
     return out;
 }
 
+// The changed bytes end where the buffer matches what it held before, which may be inside a
+// secret the call wrote (its last byte was there already): cut there, the value would go out
+// without its end, unmasked. The prefix grows to the end of every secret it ends inside.
+static std::string SecretsWhole(std::string changed, std::string_view after,
+                                const Secrets& secrets) {
+    for (bool grown = true; grown && !changed.empty();) {
+        grown = false;
+        for (const Secret& secret : secrets) {
+            if (secret.value.empty()) continue;
+            const std::size_t n = changed.size();
+            // An occurrence that starts before the cut and ends after it.
+            const std::size_t from = n > secret.value.size() ? n - secret.value.size() + 1 : 0;
+            for (std::size_t at = after.find(secret.value, from);
+                 at != std::string_view::npos && at < n; at = after.find(secret.value, at + 1)) {
+                if (at + secret.value.size() > n) {
+                    changed = std::string(after.substr(0, at + secret.value.size()));
+                    grown = true;
+                    break;
+                }
+            }
+        }
+    }
+    return changed;
+}
+
 std::string StatementOf(const CallRecord& record, const Secrets& secrets) {
     const hllapi::FunctionInfo* info = hllapi::FindFunction(record.function);
     script::Call call;
@@ -127,7 +152,8 @@ std::string StatementOf(const CallRecord& record, const Secrets& secrets) {
     observed.returnCode = record.returnCode;
     if (!record.nullLength) observed.length = record.lengthAfter;
     text += " -> " + script::ExpectationText(observed);
-    const std::string changed = ChangedPrefix(record.before, record.after);
+    const std::string changed = SecretsWhole(ChangedPrefix(record.before, record.after),
+                                             record.after, secrets);
     if (!changed.empty()) text += " data " + MaskedString(changed, secrets);
     return text;
 }

@@ -224,6 +224,23 @@ TEST(TraceSecretsTest, ALineHoldsNoSecretAndOneThatCannotBeMaskedIsAComment) {
     EXPECT_EQ(trace::StatementOf(key, secrets),
               "call 3 data \"${SECRET1}@E\" length 4 -> rc 0 length 6");
 
+    // A screen that already ended in the secret's last byte: the changed bytes stop one short of
+    // it, and the line must still not show the rest of the value.
+    struct ScreenCase {
+        std::string before, after, data;
+    };
+    const ScreenCase screens[] = {
+        {"      2   ", "ab pw42   ", "\"ab ${SECRET1}\""},    // ends inside: grows to its end
+        {"     42   ", "ab pw42   ", "\"ab ${SECRET1}\""},    // two bytes short
+        {"ab pw42   ", "xb pw42   ", "\"x\""},                // the value did not change
+        {"       pw4", "pw42   pw4", "\"${SECRET1}\""},       // a part at the end is no value
+    };
+    for (const ScreenCase& c : screens) {
+        EXPECT_EQ(trace::StatementOf(CopyPs(c.before, c.after), secrets),
+                  "copyps -> rc 0 length 0 data " + c.data)
+            << c.after;
+    }
+
     // A one-letter session name is written as no string, so there is no place for its name.
     CallRecord connect;
     connect.function = hllapi::fn::kConnect;
