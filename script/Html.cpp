@@ -75,7 +75,10 @@ constexpr std::string_view kScript = R"js(
   }
   var m = /^#show=(.*)$/.exec(location.hash);
   if (m) {
-    var shown = decodeURIComponent(m[1]).split(',');
+    // A hand-edited address may hold a bad escape; the filter still works, on the text as typed.
+    var wanted = m[1];
+    try { wanted = decodeURIComponent(wanted); } catch (e) {}
+    var shown = wanted.split(',');
     boxes.forEach(function (b) { b.checked = shown.indexOf(b.value) >= 0; });
   }
   boxes.forEach(function (b) { b.addEventListener('change', apply); });

@@ -113,6 +113,15 @@ try {
   const copied = page.locator('tbody[data-verdict="ok"] .screen');
   expect((await copied.count()) >= 1, 'no screen under a passing Copy PS');
 
+  // An address with a bad escape after #show= still starts the filter with what it names.
+  const linked = await context.newPage();
+  await linked.goto(url + '#show=FAIL,%');
+  const shownIn = async (verdict) => linked.locator(`tbody[data-verdict="${verdict}"]`).evaluateAll(
+    (all) => all.filter((t) => t.offsetParent !== null).length);
+  expect((await shownIn('ok')) === 0 && (await shownIn('FAIL')) === (await count('FAIL')),
+    'an address of #show=FAIL,% does not show just the failures');
+  await linked.close();
+
   if (screenshot) {
     await page.uncheck('#filter input[value="ok"]');
     await page.check('#filter input[value="CRASH"]');
