@@ -138,10 +138,10 @@ endfunction()
 # console's typical session on the simulated session from outside, the library host and
 # hllapi-run (the sample scripts through a 64-bit host, and both runners on libraries of both
 # widths), the trace and its round trip, the console beside a 32-bit library, and the conformance
-# suite and --compare on libraries of both widths.
+# suite and --compare on libraries of both widths, and a program linked to all nine entry points.
 set(HC_WIN64_TIER sim_win32_tests hllapi_win32_tests sim_session_e2e_tests
     host_win32_tests runner_win32_tests trace_win32_tests console_width_e2e_tests
-    conformance_win32_tests)
+    conformance_win32_tests extensions_win32_tests)
 
 # The export list of a .def file for this width. The .def files name the i686 stdcall symbols
 # (WinHLLAPI = WinHLLAPI@16); x86_64 has one calling convention and undecorated names, so the

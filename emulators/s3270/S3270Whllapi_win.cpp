@@ -1,4 +1,4 @@
-// whllapi.dll for s3270: the WinHLLAPI entry point over the bridge, with Winsock and the ANSI
+// whllapi.dll for s3270: the WinHLLAPI entry points over the bridge, with Winsock and the ANSI
 // code page. Where s3270 is comes from HLLAPI_S3270 (host:port, default 127.0.0.1:3271).
 #include <winsock2.h>
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include "emulators/s3270/Bridge.h"
 #include "emulators/s3270/WinsockTransport_win.h"
 #include "hllapi/Dispatch.h"
+#include "hllapi/Extensions_win.h"
 #include "platform/CodePage_win.h"
 
 namespace {
@@ -52,3 +53,15 @@ extern "C" int __stdcall WinHLLAPI(int* function, char* data, int* length, int* 
     static std::mutex lock;
     return hllapi::DispatchInTurn(lock, TheBridge, function, data, length, position);
 }
+
+namespace {
+
+hllapi::WinExtensions& Extensions() {
+    // Never destroyed, as the bridge: an asynchronous call may outlive the loader's unloading.
+    static auto* extensions = new hllapi::WinExtensions("3270 session through s3270", WinHLLAPI);
+    return *extensions;
+}
+
+}  // namespace
+
+HLLAPI_EXTENSION_EXPORTS(Extensions)

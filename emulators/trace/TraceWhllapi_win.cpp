@@ -1,5 +1,7 @@
 // whllapi.dll of the trace: loads the real library, hands it every call with the caller's own
-// arguments, and appends what each call sent and got to the trace file as a script line.
+// arguments, and appends what each call sent and got to the trace file as a script line. The
+// entry points beside WinHLLAPI go to the target's own; one it lacks is answered as a library
+// without it answers, and the line says so.
 #include <windows.h>
 
 #include <atomic>
@@ -16,6 +18,7 @@
 #include "emulators/trace/TraceSettings.h"
 #include "hllapi/Codes.h"
 #include "hllapi/Dispatch.h"
+#include "hllapi/Extensions_win.h"
 #include "hllapi/Win32Binding_win.h"
 #include "platform/ModulePath_win.h"
 
@@ -26,6 +29,23 @@ namespace {
 namespace rc = hllapi::rc;
 
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
+
+// The target's extension entry points, each null where it has none.
+struct Extensions {
+    int(__stdcall* startup)(WORD, hllapi::LPWHLLAPIDATA) = nullptr;
+    BOOL(__stdcall* cleanup)() = nullptr;
+    HANDLE(__stdcall* async)(HWND, int*, char*, int*, int*) = nullptr;
+    int(__stdcall* cancelAsync)(HANDLE, WORD) = nullptr;
+    BOOL(__stdcall* isBlocking)() = nullptr;
+    FARPROC(__stdcall* setBlockingHook)(FARPROC) = nullptr;
+    BOOL(__stdcall* unhookBlockingHook)() = nullptr;
+    int(__stdcall* cancelBlockingCall)() = nullptr;
+};
+
+template <class Fn>
+void Find(HMODULE module, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 HMODULE g_self = nullptr;
 
@@ -300,6 +320,21 @@ public:
         return called ? result : code;
     }
 
+    const Extensions& Target() const { return extensions_; }
+
+    // One extension call as a comment line: what the caller asked and what it got, and where
+    // the target has no such entry point, that the trace answered for it.
+    void Record(const std::string& call, const std::string& got, bool forwarded) noexcept {
+        try {
+            std::string text = call + " -> " + got;
+            if (!forwarded) text += " (the target has no such entry point; answered by the trace)";
+            Write(trace::CommentLine(text + ", " + WallTime() + " thread " +
+                                     std::to_string(GetCurrentThreadId())));
+        } catch (...) {
+            Debug("a call could not be recorded");
+        }
+    }
+
 private:
     void OpenLog(const std::string& path) {
         // Appending, shared: several processes may trace into one file, and a reader may watch
@@ -335,6 +370,14 @@ private:
         FARPROC proc = module ? GetProcAddress(module, "WinHLLAPI") : nullptr;
         if (!proc) return "target " + name + " has no WinHLLAPI";
         target_ = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(proc));
+        Find(module, "WinHLLAPIStartup", extensions_.startup);
+        Find(module, "WinHLLAPICleanup", extensions_.cleanup);
+        Find(module, "WinHLLAPIAsync", extensions_.async);
+        Find(module, "WinHLLAPICancelAsyncRequest", extensions_.cancelAsync);
+        Find(module, "WinHLLAPIIsBlocking", extensions_.isBlocking);
+        Find(module, "WinHLLAPISetBlockingHook", extensions_.setBlockingHook);
+        Find(module, "WinHLLAPIUnhookBlockingHook", extensions_.unhookBlockingHook);
+        Find(module, "WinHLLAPICancelBlockingCall", extensions_.cancelBlockingCall);
         // The loader's entry point holds the module: kept for the life of the process.
         keep_ = std::move(loaded.entry);
         return {};
@@ -397,6 +440,7 @@ private:
     std::unique_ptr<FileWriter> file_;
     std::unique_ptr<trace::Recorder> recorder_;  // null when nothing is recorded
     WinHllapiFn target_ = nullptr;
+    Extensions extensions_;
     std::unique_ptr<hllapi::EntryPoint> keep_;
 };
 
@@ -438,6 +482,109 @@ int __stdcall WinHLLAPI(int* function, char* data, int* length, int* position) {
         return hllapi::Guarded(function, position, [](std::int32_t) { return rc::kSystemError; });
     }
     return tracer->Call(function, data, length, position);
+}
+
+}  // extern "C"
+
+namespace {
+
+// The extension entry points: each goes to the target's own where it has one; the answer where
+// it has none is what a library without the entry point gives (no registration, no task, no
+// blocking call), so a program that probes for them goes on with WinHLLAPI alone.
+const Extensions& TargetExtensions() {
+    static const Extensions none;
+    Tracer* tracer = TheTracer();
+    return tracer ? tracer->Target() : none;
+}
+
+void Record(const std::string& call, const std::string& got, bool forwarded) {
+    if (Tracer* tracer = TheTracer()) tracer->Record(call, got, forwarded);
+}
+
+std::string Hex(std::uintptr_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Code(int code) {
+    return code >= 0xF000 ? Hex(static_cast<std::uintptr_t>(code)) : std::to_string(code);
+}
+
+}  // namespace
+
+extern "C" {
+
+int __stdcall WinHLLAPIStartup(WORD version, hllapi::LPWHLLAPIDATA data) {
+    const auto fn = TargetExtensions().startup;
+    const int code = fn ? fn(version, data) : hllapi::ext::kSystemNotReady;
+    std::string got = Code(code);
+    if (fn && data) {
+        const std::string description(data->szDescription,
+                                      strnlen(data->szDescription, sizeof data->szDescription));
+        got += ", version " + hllapi::ext::VersionText(data->wVersion) + " \"" + description + "\"";
+    }
+    Record("WinHLLAPIStartup " + hllapi::ext::VersionText(version), got, fn != nullptr);
+    return code;
+}
+
+BOOL __stdcall WinHLLAPICleanup() {
+    const auto fn = TargetExtensions().cleanup;
+    const BOOL done = fn ? fn() : FALSE;
+    Record("WinHLLAPICleanup", done ? "TRUE" : "FALSE", fn != nullptr);
+    return done;
+}
+
+HANDLE __stdcall WinHLLAPIAsync(HWND window, int* function, char* data, int* length, int* code) {
+    const auto fn = TargetExtensions().async;
+    HANDLE task = nullptr;
+    if (fn) {
+        task = fn(window, function, data, length, code);
+    } else if (code) {
+        *code = rc::kNotSupported;
+    }
+    Record("WinHLLAPIAsync function " + (function ? std::to_string(*function) : std::string("null")),
+           "task " + Hex(reinterpret_cast<std::uintptr_t>(task)) +
+               (code ? ", code " + std::to_string(*code) : std::string()),
+           fn != nullptr);
+    return task;
+}
+
+int __stdcall WinHLLAPICancelAsyncRequest(HANDLE task, WORD function) {
+    const auto fn = TargetExtensions().cancelAsync;
+    const int code = fn ? fn(task, function) : hllapi::ext::kInvalid;
+    Record("WinHLLAPICancelAsyncRequest task " + Hex(reinterpret_cast<std::uintptr_t>(task)) +
+               " function " + std::to_string(function),
+           Code(code), fn != nullptr);
+    return code;
+}
+
+BOOL __stdcall WinHLLAPIIsBlocking() {
+    const auto fn = TargetExtensions().isBlocking;
+    const BOOL blocking = fn ? fn() : FALSE;
+    Record("WinHLLAPIIsBlocking", blocking ? "TRUE" : "FALSE", fn != nullptr);
+    return blocking;
+}
+
+FARPROC __stdcall WinHLLAPISetBlockingHook(FARPROC hook) {
+    const auto fn = TargetExtensions().setBlockingHook;
+    const FARPROC before = fn ? fn(hook) : nullptr;
+    Record("WinHLLAPISetBlockingHook", before ? "the hook before" : "null", fn != nullptr);
+    return before;
+}
+
+BOOL __stdcall WinHLLAPIUnhookBlockingHook() {
+    const auto fn = TargetExtensions().unhookBlockingHook;
+    const BOOL done = fn ? fn() : FALSE;
+    Record("WinHLLAPIUnhookBlockingHook", done ? "TRUE" : "FALSE", fn != nullptr);
+    return done;
+}
+
+int __stdcall WinHLLAPICancelBlockingCall() {
+    const auto fn = TargetExtensions().cancelBlockingCall;
+    const int code = fn ? fn() : hllapi::ext::kInvalid;
+    Record("WinHLLAPICancelBlockingCall", Code(code), fn != nullptr);
+    return code;
 }
 
 }  // extern "C"
