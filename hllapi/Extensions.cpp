@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <iterator>
 #include <memory>
-#include <cstring>
 #include <utility>
 
 #include "hllapi/Codes.h"
@@ -16,12 +16,18 @@ namespace hllapi::ext {
 
 namespace {
 
-unsigned Major(std::uint16_t version) { return version & 0xFFu; }
-unsigned Minor(std::uint16_t version) { return version >> 8; }
+unsigned Major(std::uint16_t version) {
+    return version & 0xFFu;
+}
+unsigned Minor(std::uint16_t version) {
+    return version >> 8;
+}
 
 // Versions in the order of their numbers, which their words do not keep (1.1 is 0x0101, 2.0 is
 // 0x0002).
-unsigned Rank(std::uint16_t version) { return Major(version) << 8 | Minor(version); }
+unsigned Rank(std::uint16_t version) {
+    return Major(version) << 8 | Minor(version);
+}
 
 // The bytes of the caller's data the function reads: its fixed bytes, and its count where the
 // length counts them. Never more than the interface's largest count.
@@ -54,7 +60,8 @@ void FillData(char* data, std::uint16_t version, std::string_view description) {
     std::memcpy(data + 2, description.data(), std::min(description.size(), kDescriptionBytes - 1));
 }
 
-std::int32_t Registration::Startup(std::uint16_t required, char* data, std::string_view description) {
+std::int32_t Registration::Startup(std::uint16_t required, char* data,
+                                   std::string_view description) {
     if (!data) return kInvalid;
     const Negotiation negotiation = Negotiate(required);
     // The version offered is given back also with the refusal, so the application can say what
@@ -82,7 +89,8 @@ bool AnswersAsynchronously(std::int32_t function) {
     return function == fn::kWait || function == fn::kStartHostNotification;
 }
 
-AsyncTasks::AsyncTasks(Poster& poster, Synchronous call) : poster_(poster), call_(std::move(call)) {}
+AsyncTasks::AsyncTasks(Poster& poster, Synchronous call)
+    : poster_(poster), call_(std::move(call)) {}
 
 AsyncTasks::~AsyncTasks() {
     std::vector<Worker> workers;
@@ -151,8 +159,8 @@ std::uintptr_t AsyncTasks::Start(void* window, std::int32_t* function, char* dat
 void AsyncTasks::Finish(std::uintptr_t id, const std::string& data, std::int32_t length,
                         std::int32_t code) {
     std::lock_guard<std::mutex> guard(lock_);
-    auto task = std::find_if(running_.begin(), running_.end(),
-                             [&](const Task& t) { return t.id == id; });
+    auto task =
+        std::find_if(running_.begin(), running_.end(), [&](const Task& t) { return t.id == id; });
     if (task == running_.end()) return;
     if (!task->cancelled) {
         const FunctionInfo* info = FindFunction(task->function);
@@ -174,8 +182,8 @@ void AsyncTasks::CancelLocked(Task& task) {
 
 std::int32_t AsyncTasks::Cancel(std::uintptr_t id, std::int32_t function) {
     std::lock_guard<std::mutex> guard(lock_);
-    auto task = std::find_if(running_.begin(), running_.end(),
-                             [&](const Task& t) { return t.id == id; });
+    auto task =
+        std::find_if(running_.begin(), running_.end(), [&](const Task& t) { return t.id == id; });
     if (task == running_.end()) return id != 0 && id < next_ ? kAlready : kInvalid;
     if (task->function != function) return kInvalid;
     if (task->cancelled) return kAlready;
@@ -200,10 +208,16 @@ bool BlockingHooks::Unhook() {
     return true;
 }
 
-void* BlockingHooks::Current() { return t_hook; }
+void* BlockingHooks::Current() {
+    return t_hook;
+}
 
-bool BlockingHooks::IsBlocking() { return false; }
+bool BlockingHooks::IsBlocking() {
+    return false;
+}
 
-std::int32_t BlockingHooks::CancelBlockingCall() { return kInvalid; }
+std::int32_t BlockingHooks::CancelBlockingCall() {
+    return kInvalid;
+}
 
 }  // namespace hllapi::ext

@@ -3,8 +3,8 @@
 // handles, and the blocking hook. Portable; the DLLs add only the window messages.
 #pragma once
 
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,8 +38,8 @@ inline constexpr std::size_t kDescriptionBytes = 128;
 inline constexpr std::size_t kDataBytes = 2 + kDescriptionBytes;
 
 struct Negotiation {
-    std::int32_t code = 0;        // 0, or kVersionNotSupported
-    std::uint16_t version = 0;    // what the library offers: the lower of the asked and its highest
+    std::int32_t code = 0;      // 0, or kVersionNotSupported
+    std::uint16_t version = 0;  // what the library offers: the lower of the asked and its highest
 };
 
 // A version below the lowest we offer cannot be served; any other is answered with the highest
@@ -79,8 +79,8 @@ class Poster {
 };
 
 // The library's synchronous entry point: WinHLLAPI's four pointers, the code in position.
-using Synchronous =
-    std::function<void(std::int32_t* function, char* data, std::int32_t* length, std::int32_t* position)>;
+using Synchronous = std::function<void(std::int32_t* function, char* data, std::int32_t* length,
+                                       std::int32_t* position)>;
 
 // The functions that have an asynchronous form and that our libraries answer.
 bool AnswersAsynchronously(std::int32_t function);

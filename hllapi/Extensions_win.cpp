@@ -17,8 +17,9 @@ void WinExtensions::MessagePoster::Post(void* window, std::uintptr_t task, std::
 
 WinExtensions::WinExtensions(std::string description, WinHllapiEntry entry)
     : description_(std::move(description)),
-      tasks_(poster_, [entry](std::int32_t* function, char* data, std::int32_t* length,
-                              std::int32_t* position) { entry(function, data, length, position); }) {}
+      tasks_(poster_,
+             [entry](std::int32_t* function, char* data, std::int32_t* length,
+                     std::int32_t* position) { entry(function, data, length, position); }) {}
 
 int WinExtensions::Startup(WORD versionRequired, LPWHLLAPIDATA data) noexcept {
     try {
@@ -57,14 +58,20 @@ int WinExtensions::CancelAsyncRequest(HANDLE task, WORD function) noexcept {
     }
 }
 
-BOOL WinExtensions::IsBlocking() noexcept { return ext::BlockingHooks::IsBlocking(); }
+BOOL WinExtensions::IsBlocking() noexcept {
+    return ext::BlockingHooks::IsBlocking();
+}
 
 FARPROC WinExtensions::SetBlockingHook(FARPROC hook) noexcept {
     return reinterpret_cast<FARPROC>(ext::BlockingHooks::Set(reinterpret_cast<void*>(hook)));
 }
 
-BOOL WinExtensions::UnhookBlockingHook() noexcept { return ext::BlockingHooks::Unhook(); }
+BOOL WinExtensions::UnhookBlockingHook() noexcept {
+    return ext::BlockingHooks::Unhook();
+}
 
-int WinExtensions::CancelBlockingCall() noexcept { return ext::BlockingHooks::CancelBlockingCall(); }
+int WinExtensions::CancelBlockingCall() noexcept {
+    return ext::BlockingHooks::CancelBlockingCall();
+}
 
 }  // namespace hllapi

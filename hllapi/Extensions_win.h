@@ -56,23 +56,29 @@ class WinExtensions {
 
 // The eight exports beside WinHLLAPI, each handing its call to the WinExtensions that
 // extensions() gives; a library's .def file names them.
-#define HLLAPI_EXTENSION_EXPORTS(extensions)                                                     \
-    extern "C" int __stdcall WinHLLAPIStartup(WORD version, hllapi::LPWHLLAPIDATA data) {         \
-        return extensions().Startup(version, data);                                              \
-    }                                                                                            \
-    extern "C" BOOL __stdcall WinHLLAPICleanup() { return extensions().Cleanup(); }               \
-    extern "C" HANDLE __stdcall WinHLLAPIAsync(HWND window, int* function, char* data,           \
-                                               int* length, int* code) {                         \
-        return extensions().Async(window, function, data, length, code);                         \
-    }                                                                                            \
-    extern "C" int __stdcall WinHLLAPICancelAsyncRequest(HANDLE task, WORD function) {           \
-        return extensions().CancelAsyncRequest(task, function);                                  \
-    }                                                                                            \
-    extern "C" BOOL __stdcall WinHLLAPIIsBlocking() { return extensions().IsBlocking(); }         \
-    extern "C" FARPROC __stdcall WinHLLAPISetBlockingHook(FARPROC hook) {                        \
-        return extensions().SetBlockingHook(hook);                                               \
-    }                                                                                            \
-    extern "C" BOOL __stdcall WinHLLAPIUnhookBlockingHook() {                                    \
-        return extensions().UnhookBlockingHook();                                                \
-    }                                                                                            \
-    extern "C" int __stdcall WinHLLAPICancelBlockingCall() { return extensions().CancelBlockingCall(); }
+#define HLLAPI_EXTENSION_EXPORTS(extensions)                                              \
+    extern "C" int __stdcall WinHLLAPIStartup(WORD version, hllapi::LPWHLLAPIDATA data) { \
+        return extensions().Startup(version, data);                                       \
+    }                                                                                     \
+    extern "C" BOOL __stdcall WinHLLAPICleanup() {                                        \
+        return extensions().Cleanup();                                                    \
+    }                                                                                     \
+    extern "C" HANDLE __stdcall WinHLLAPIAsync(HWND window, int* function, char* data,    \
+                                               int* length, int* code) {                  \
+        return extensions().Async(window, function, data, length, code);                  \
+    }                                                                                     \
+    extern "C" int __stdcall WinHLLAPICancelAsyncRequest(HANDLE task, WORD function) {    \
+        return extensions().CancelAsyncRequest(task, function);                           \
+    }                                                                                     \
+    extern "C" BOOL __stdcall WinHLLAPIIsBlocking() {                                     \
+        return extensions().IsBlocking();                                                 \
+    }                                                                                     \
+    extern "C" FARPROC __stdcall WinHLLAPISetBlockingHook(FARPROC hook) {                 \
+        return extensions().SetBlockingHook(hook);                                        \
+    }                                                                                     \
+    extern "C" BOOL __stdcall WinHLLAPIUnhookBlockingHook() {                             \
+        return extensions().UnhookBlockingHook();                                         \
+    }                                                                                     \
+    extern "C" int __stdcall WinHLLAPICancelBlockingCall() {                              \
+        return extensions().CancelBlockingCall();                                         \
+    }

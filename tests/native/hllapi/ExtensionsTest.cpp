@@ -90,7 +90,8 @@ struct Posted {
 
 class FakePoster final : public ext::Poster {
   public:
-    void Post(void* window, std::uintptr_t task, std::int32_t function, std::int32_t code) override {
+    void Post(void* window, std::uintptr_t task, std::int32_t function,
+              std::int32_t code) override {
         std::lock_guard<std::mutex> guard(lock);
         posted.push_back({window, task, function, code});
         changed.notify_all();

@@ -17,19 +17,32 @@ using runner_test::RunProgram;
 
 namespace {
 
-std::wstring BuildFolder() { return platform::FolderOf(testing_support::BinFolder()); }
+std::wstring BuildFolder() {
+    return platform::FolderOf(testing_support::BinFolder());
+}
 
 // What the program says about the entry points of a library of ours.
 const std::vector<std::string> kOurs = {
-    "startup 0x0", "version 1.1", "startup0.9 0xF004", "async task", "cancel-done 0xF000",
-    "cancel-unknown 0xF001", "async-copyps none 10", "isblocking 0", "hook-before null",
-    "hook-again ours", "unhook 1", "cancelblocking 0xF001", "cleanup 1", "cleanup-again 0",
+    "startup 0x0",
+    "version 1.1",
+    "startup0.9 0xF004",
+    "async task",
+    "cancel-done 0xF000",
+    "cancel-unknown 0xF001",
+    "async-copyps none 10",
+    "isblocking 0",
+    "hook-before null",
+    "hook-again ours",
+    "unhook 1",
+    "cancelblocking 0xF001",
+    "cleanup 1",
+    "cleanup-again 0",
 };
 
 struct Case {
     const char* name;
-    std::wstring library;    // the whllapi.dll put beside the program
-    std::wstring target;     // for the trace: HLLAPI_TRACE_TARGET; empty for none
+    std::wstring library;               // the whllapi.dll put beside the program
+    std::wstring target;                // for the trace: HLLAPI_TRACE_TARGET; empty for none
     std::vector<std::string> expected;  // lines the program must print, in any order
 };
 
@@ -38,7 +51,8 @@ void ExpectLines(const std::string& out, const std::vector<std::string>& expecte
     const std::vector<std::string> lines = Lines(out);
     for (const std::string& want : expected) {
         EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end())
-            << name << ": no line \"" << want << "\" in:\n" << out;
+            << name << ": no line \"" << want << "\" in:\n"
+            << out;
     }
 }
 
@@ -62,12 +76,12 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
          With(kOurs, {"description Simulated 3270 session", "connect 0",
                       "message function 4 code 0", "waitcode 0"})},
         // A target with WinHLLAPI alone: the trace answers as a library without the others.
-        {"trace over a library without them", trace,
+        {"trace over a library without them",
+         trace,
          testing_support::FixtureFolder() + L"\\recording\\whllapi.dll",
-         {"startup 0xF003", "version 0.0", "startup0.9 0xF003", "async none",
-          "cancel-done 0xF001", "cancel-unknown 0xF001", "async-copyps none 10", "isblocking 0",
-          "hook-before null", "hook-again other", "unhook 0", "cancelblocking 0xF001",
-          "cleanup 0", "cleanup-again 0"}},
+         {"startup 0xF003", "version 0.0", "startup0.9 0xF003", "async none", "cancel-done 0xF001",
+          "cancel-unknown 0xF001", "async-copyps none 10", "isblocking 0", "hook-before null",
+          "hook-again other", "unhook 0", "cancelblocking 0xF001", "cleanup 0", "cleanup-again 0"}},
     };
     SetEnvironmentVariableW(L"HLLAPI_S3270", L"127.0.0.1:1");
     int n = 0;
@@ -78,7 +92,8 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
         ASSERT_TRUE(CopyFileW(c.library.c_str(), (folder + L"\\whllapi.dll").c_str(), FALSE))
             << c.name;
         const std::wstring log = folder + L"\\trace.hls";
-        SetEnvironmentVariableW(L"HLLAPI_TRACE_TARGET", c.target.empty() ? nullptr : c.target.c_str());
+        SetEnvironmentVariableW(L"HLLAPI_TRACE_TARGET",
+                                c.target.empty() ? nullptr : c.target.c_str());
         SetEnvironmentVariableW(L"HLLAPI_TRACE_LOG", c.target.empty() ? nullptr : log.c_str());
         const runner_test::Run run = RunProgram(folder + L"\\program.exe", {}, folder);
         EXPECT_EQ(run.exitCode, 0u) << c.name << "\n" << run.out << run.err;
@@ -88,10 +103,13 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
             const std::string traced = ReadTextFile(log);
             for (const char* entry :
                  {"# trace: WinHLLAPIStartup 1.1 -> ", "# trace: WinHLLAPICleanup -> ",
-                  "# trace: WinHLLAPIAsync function 4 -> ", "# trace: WinHLLAPICancelAsyncRequest task ",
-                  "# trace: WinHLLAPIIsBlocking -> ", "# trace: WinHLLAPISetBlockingHook -> ",
-                  "# trace: WinHLLAPIUnhookBlockingHook -> ", "# trace: WinHLLAPICancelBlockingCall -> "}) {
-                EXPECT_NE(traced.find(entry), std::string::npos) << c.name << ": " << entry << "\n" << traced;
+                  "# trace: WinHLLAPIAsync function 4 -> ",
+                  "# trace: WinHLLAPICancelAsyncRequest task ", "# trace: WinHLLAPIIsBlocking -> ",
+                  "# trace: WinHLLAPISetBlockingHook -> ",
+                  "# trace: WinHLLAPIUnhookBlockingHook -> ",
+                  "# trace: WinHLLAPICancelBlockingCall -> "}) {
+                EXPECT_NE(traced.find(entry), std::string::npos) << c.name << ": " << entry << "\n"
+                                                                 << traced;
             }
             const bool missing = traced.find("answered by the trace") != std::string::npos;
             EXPECT_EQ(missing, n == 4) << c.name << "\n" << traced;

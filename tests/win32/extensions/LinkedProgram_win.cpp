@@ -26,7 +26,9 @@ __declspec(dllimport) int __stdcall WinHLLAPICancelBlockingCall();
 
 namespace {
 
-INT_PTR __stdcall Hook() { return TRUE; }
+INT_PTR __stdcall Hook() {
+    return TRUE;
+}
 
 // Waits at most 10 s for the registered message of task; its long parameter, or -1.
 long WaitForTask(UINT message, HANDLE task) {
@@ -59,7 +61,8 @@ int main() {
     std::printf("connect %d\n", code);
 
     const UINT message = RegisterWindowMessageA("WinHLLAPIAsync");
-    HWND window = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     int wait = 4, waitLength = 0, waitCode = -1;
     HANDLE task = WinHLLAPIAsync(window, &wait, nullptr, &waitLength, &waitCode);
     std::printf("async %s\n", task ? "task" : "none");
@@ -69,7 +72,8 @@ int main() {
     }
     std::printf("waitcode %d\n", waitCode);
     std::printf("cancel-done 0x%X\n", WinHLLAPICancelAsyncRequest(task, 4));
-    std::printf("cancel-unknown 0x%X\n", WinHLLAPICancelAsyncRequest(reinterpret_cast<HANDLE>(0x7777), 4));
+    std::printf("cancel-unknown 0x%X\n",
+                WinHLLAPICancelAsyncRequest(reinterpret_cast<HANDLE>(0x7777), 4));
     int copy = 5, copyCode = -1;
     const HANDLE copyTask = WinHLLAPIAsync(window, &copy, nullptr, &length, &copyCode);
     std::printf("async-copyps %s %d\n", copyTask ? "task" : "none", copyCode);
