@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "hllapi/Extensions.h"
 #include "hllapi/Functions.h"
 #include "script/JUnit.h"
 #include "script/Parser.h"
@@ -105,6 +106,13 @@ std::string GotText(const script::Statement& statement, const script::StatementR
                 break;
             case ExpectationKind::Length:
                 pieces.push_back("length " + std::to_string(result.last.length));
+                break;
+            case ExpectationKind::Version:
+                pieces.push_back("version " + hllapi::ext::VersionText(
+                                                  static_cast<std::uint16_t>(result.last.length)));
+                break;
+            case ExpectationKind::Result:
+                pieces.push_back("result " + std::to_string(result.last.result));
                 break;
             case ExpectationKind::Data:
             case ExpectationKind::Has:

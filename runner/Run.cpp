@@ -650,6 +650,16 @@ int EmitProgram(const Options& options, RunnerSystem& system, const platform::Co
     ScriptErrors said;
     std::optional<script::Script> parsed = ReadOne(options.scripts.front(), context, system, codePage, {}, said);
     if (!parsed) return kExitUsage;
+    // The emitted program calls WinHLLAPI alone.
+    for (const script::Statement& statement : parsed->statements) {
+        if (statement.kind == script::StatementKind::Startup ||
+            statement.kind == script::StatementKind::Cleanup ||
+            statement.kind == script::StatementKind::Async) {
+            system.Err(statement.file + ":" + std::to_string(statement.line) +
+                       ": error: --emit cpp writes calls and pauses; not " + statement.text + "\n");
+            return kExitUsage;
+        }
+    }
     system.Out(script::EmitCpp(*parsed));
     return kExitPassed;
 }

@@ -7,6 +7,10 @@
 
 namespace script {
 
+// The entry point a request goes to. Async starts the call through WinHLLAPIAsync and waits for
+// its message; AsyncCancel cancels it as soon as it has started, then waits the same way.
+enum class Entry : std::uint8_t { WinHLLAPI, Startup, Cleanup, Async, AsyncCancel };
+
 // One WinHLLAPI call as the script makes it. buffer is the whole data buffer the library is
 // given (already sized and zero-filled by the caller); the port adds guard bytes after it.
 struct CallRequest {
@@ -14,6 +18,17 @@ struct CallRequest {
     std::string buffer;
     std::int32_t length = 0;
     std::int32_t position = 0;
+    Entry entry = Entry::WinHLLAPI;
+    std::uint16_t version = 0;        // Startup: the version asked
+    std::int32_t messageWaitMs = 0;   // Async: how long to wait for the message, beside the timeout
+};
+
+// How a request to an entry point beside WinHLLAPI ended, when the library returned.
+enum class EntryEnd : std::uint8_t {
+    Answered,      // it returned (Async: and its message came)
+    NoEntryPoint,  // the library has no such entry point; nothing was called
+    NotStarted,    // Async: it gave no task; position holds the code it left
+    NoMessage,     // Async: no message within the wait; the task has been cancelled
 };
 
 enum class CallOutcome {
@@ -38,6 +53,10 @@ struct CallResult {
     // 65536 bytes, and how many bytes it wrote beyond those (counted, not kept).
     std::string libraryOutput;
     std::int64_t libraryOutputDropped = 0;
+    // Startup: position and result the code, length the version given back, buffer the
+    // description. Cleanup: result. Async: position the code of the message (high word of its
+    // long parameter), length and buffer as the call left them, result the cancel's code.
+    EntryEnd entryEnd = EntryEnd::Answered;
 };
 
 class CallPort {

@@ -652,6 +652,10 @@ std::string CallBlock(const Statement& statement, bool teardown, bool moreInPart
                 block += "            statement.At(" + result + ", " + std::to_string(e.number) +
                          ", " + expectedNames[i] + ", " + written + ");\n";
                 break;
+            case ExpectationKind::Version:
+            case ExpectationKind::Result:
+                // Only the lines that EmitProgram refuses carry these.
+                break;
         }
     }
     block += "            return " + result + ";\n        }" + (note.empty() ? "" : ", " + CppString(note, "")) +

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "hllapi/Extensions.h"
 #include "hllapi/Functions.h"
 #include "hllapi/ReturnCodes.h"
 #include "script/Utf8.h"
@@ -14,6 +15,21 @@
 namespace script {
 
 namespace {
+
+// The codes of the entry points beside WinHLLAPI are their own; the others are the interface's.
+std::string ExtensionCodeWords(std::int32_t code) {
+    using namespace hllapi::ext;
+    const char* name = code == kAlready               ? "already completed"
+                       : code == kInvalid             ? "no such task or call"
+                       : code == kCancelled           ? "cancelled"
+                       : code == kSystemNotReady      ? "the subsystem is not ready"
+                       : code == kVersionNotSupported ? "version not supported"
+                                                      : nullptr;
+    if (!name) return std::to_string(code);
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(code));
+    return std::string(hex) + " (" + name + ")";
+}
 
 std::string HexCode(std::uint32_t code) {
     char text[16];
@@ -38,6 +54,10 @@ bool Holds(const Expectation& expectation, const CallResult& result) {
             return from <= buffer.size() && buffer.size() - from >= expectation.bytes.size() &&
                    buffer.compare(from, expectation.bytes.size(), expectation.bytes) == 0;
         }
+        case ExpectationKind::Version:
+            return result.length == expectation.number;
+        case ExpectationKind::Result:
+            return result.result == expectation.number;
     }
     return false;
 }
@@ -64,6 +84,10 @@ std::string Got(const Expectation& expectation, const CallResult& result,
             return "at " + std::to_string(expectation.number) + " " +
                    QuoteBytes(std::string_view(buffer).substr(from, expectation.bytes.size()), codePage);
         }
+        case ExpectationKind::Version:
+            return "version " + hllapi::ext::VersionText(static_cast<std::uint16_t>(result.length));
+        case ExpectationKind::Result:
+            return "result " + ExtensionCodeWords(result.result);
     }
     return {};
 }
@@ -71,6 +95,7 @@ std::string Got(const Expectation& expectation, const CallResult& result,
 // The expected side: a return code also says what it means.
 std::string Expected(const Expectation& expectation) {
     if (expectation.kind == ExpectationKind::ReturnCode) return ReturnCodeWords(expectation.number);
+    if (expectation.kind == ExpectationKind::Result) return "result " + ExtensionCodeWords(expectation.number);
     return expectation.text;
 }
 
@@ -161,6 +186,9 @@ std::string_view VerdictWord(Verdict verdict) {
 }
 
 std::string ReturnCodeWords(std::int32_t code) {
+    if (code >= hllapi::ext::kAlready && code <= hllapi::ext::kVersionNotSupported) {
+        return "rc " + ExtensionCodeWords(code);
+    }
     // 0 has no text of its own in the table.
     std::string words = "rc " + std::to_string(code);
     if (code != 0) words += " (" + utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
@@ -308,7 +336,102 @@ StatementResult Engine::Run(const Statement& statement) {
         result.elapsedMs = clock_.NowMs() - start;
         return result;
     }
+    if (statement.kind != StatementKind::Call) return RunEntry(statement);
     return RunCall(statement);
+}
+
+namespace {
+
+// The name of the entry point a statement calls, for what its result says.
+std::string EntryName(const Statement& statement) {
+    switch (statement.kind) {
+        case StatementKind::Startup: return "WinHLLAPIStartup";
+        case StatementKind::Cleanup: return "WinHLLAPICleanup";
+        default: return statement.cancel ? "WinHLLAPIAsync or WinHLLAPICancelAsyncRequest" : "WinHLLAPIAsync";
+    }
+}
+
+}  // namespace
+
+StatementResult Engine::RunEntry(const Statement& statement) {
+    StatementResult result;
+    CallRequest request;
+    std::int32_t timeoutMs = callTimeoutMs_;
+    if (statement.kind == StatementKind::Startup) {
+        request.entry = Entry::Startup;
+        request.version = statement.version;
+    } else if (statement.kind == StatementKind::Cleanup) {
+        request.entry = Entry::Cleanup;
+    } else {
+        request = {statement.call.function, CallBuffer(statement.call), statement.call.length,
+                   statement.call.position};
+        request.entry = statement.cancel ? Entry::AsyncCancel : Entry::Async;
+        request.messageWaitMs = statement.withinMs >= 0 ? statement.withinMs : callTimeoutMs_;
+    }
+    const std::int64_t start = clock_.NowMs();
+    result.last = CallPortFor(result, request);
+    result.calls = 1;
+    result.elapsedMs = clock_.NowMs() - start;
+    const CallResult& got = result.last;
+    if (got.outcome == CallOutcome::Crash || got.outcome == CallOutcome::LostHost ||
+        got.outcome == CallOutcome::Timeout) {
+        endedAtLine_ = statement.line;
+        result.verdict = got.outcome == CallOutcome::Timeout ? Verdict::Timeout : Verdict::Crash;
+        result.details = !got.detail.empty() ? got.detail
+                         : got.outcome == CallOutcome::Timeout
+                             ? "no answer within " + std::to_string(timeoutMs) + " ms"
+                             : "the library's host was lost";
+        return result;
+    }
+    if (got.entryEnd == EntryEnd::NoEntryPoint) {
+        result.mismatches.push_back({"", "the library has no " + EntryName(statement)});
+    } else if (got.entryEnd == EntryEnd::NoMessage) {
+        result.mismatches.push_back({"", "no WinHLLAPIAsync message within " +
+                                             std::to_string(request.messageWaitMs) + " ms"});
+    } else {
+        if (got.outcome == CallOutcome::Overrun) {
+            result.mismatches.push_back({"", "wrote " + std::to_string(got.overrunBytes) + " bytes past its buffer"});
+        }
+        bool resultExpected = false;
+        for (const Expectation& expectation : statement.expectations) {
+            resultExpected = resultExpected || expectation.kind == ExpectationKind::Result;
+            if (!Holds(expectation, got)) {
+                result.mismatches.push_back({Expected(expectation), Got(expectation, got, codePage_)});
+            }
+        }
+        // A cancel and the message must tell the same story: cancelled, or already done.
+        if (request.entry == Entry::AsyncCancel && got.entryEnd == EntryEnd::Answered && !resultExpected) {
+            if (got.result == 0 && got.position != hllapi::ext::kCancelled) {
+                result.mismatches.push_back({"", "the cancel gave 0, but the message " + ReturnCodeWords(got.position)});
+            } else if (got.result != 0 && got.result != hllapi::ext::kAlready) {
+                result.mismatches.push_back({"", "the cancel of a running task gave " + ExtensionCodeWords(got.result)});
+            }
+        }
+    }
+    if (!result.mismatches.empty()) {
+        result.verdict = Verdict::Fail;
+        result.details = Joined(result.mismatches);
+        return result;
+    }
+    result.verdict = Verdict::Ok;
+    switch (statement.kind) {
+        case StatementKind::Startup:
+            result.details = ReturnCodeWords(got.position) + ", version " +
+                             hllapi::ext::VersionText(static_cast<std::uint16_t>(got.length)) + ", " +
+                             QuoteBytes(got.buffer.substr(0, got.buffer.find('\0')), codePage_);
+            break;
+        case StatementKind::Cleanup:
+            result.details = "result " + std::to_string(got.result);
+            break;
+        default:
+            result.details = got.entryEnd == EntryEnd::NotStarted ? "not started: " + ReturnCodeWords(got.position)
+                                                                   : ReturnCodeWords(got.position) + ", length " +
+                                                                         std::to_string(got.length);
+            if (statement.cancel && got.entryEnd == EntryEnd::Answered) {
+                result.details += ", cancel " + ExtensionCodeWords(got.result);
+            }
+    }
+    return result;
 }
 
 StatementResult Engine::RunCall(const Statement& statement) {

@@ -102,6 +102,7 @@ private:
     void KeepImage(std::int32_t line, StatementResult& result, const std::string& bytes);
     void Follow(const Statement& statement, const CallResult& got);
     std::string Shown(std::string_view bytes) const;
+    StatementResult RunEntry(const Statement& statement);
 
     CallPort* port_;
     const Masker* masker_ = nullptr;

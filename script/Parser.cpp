@@ -147,6 +147,9 @@ private:
     bool ReadCall(Call& call);
     bool ReadNamed(const hllapi::FunctionInfo& info, Call& call);
     bool ReadExpectations(Statement& statement);
+    bool ReadVersion(const char* what, std::uint16_t& version);
+    bool ReadAnyCall(const Token& first, Call& call);
+    bool Allowed(const Statement& statement, ExpectationKind kind, std::size_t at);
 
     std::string Source(std::size_t begin, std::size_t end) const {
         return utf8::Encode(line_.substr(begin, end - begin));
@@ -704,7 +707,7 @@ bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
 }
 
 bool LineReader::ReadExpectations(Statement& statement) {
-    bool seen[8] = {};
+    bool seen[10] = {};
     while (true) {
         Token token;
         if (!Take(token)) return false;
@@ -717,8 +720,9 @@ bool LineReader::ReadExpectations(Statement& statement) {
             return true;
         }
         const std::string word = token.kind == TokenKind::Word ? Word(token) : std::string();
-        static constexpr std::string_view kWords[] = {"rc",     "length",  "data",    "has",
-                                                      "at",     "within",  "timeout", "required"};
+        static constexpr std::string_view kWords[] = {"rc",      "length",   "data",    "has",
+                                                      "at",      "within",   "timeout", "required",
+                                                      "version", "result"};
         std::size_t which = std::size(kWords);
         for (std::size_t k = 0; k < std::size(kWords); ++k) {
             if (word == kWords[k]) which = k;
@@ -768,7 +772,21 @@ bool LineReader::ReadExpectations(Statement& statement) {
                 expectation.pieces = text.pieces;
                 break;
             }
+            case 8: {
+                expectation.kind = ExpectationKind::Version;
+                std::uint16_t version = 0;
+                ok = ReadVersion("a version M.N after version", version);
+                expectation.number = version;
+                break;
+            }
+            case 9:
+                expectation.kind = ExpectationKind::Result;
+                ok = ReadNumber("a number after result", expectation.number);
+                break;
             case 5: {
+                if (statement.kind == StatementKind::Startup || statement.kind == StatementKind::Cleanup) {
+                    return Fail(token.begin, "within is for calls and async lines");
+                }
                 std::int32_t ms = 0;
                 if (!ReadNumber("milliseconds after within", ms)) return false;
                 if (ms < 0) return Fail(at, "expected 0 or more milliseconds after within, got " + std::to_string(ms));
@@ -789,13 +807,76 @@ bool LineReader::ReadExpectations(Statement& statement) {
                 statement.required = true;
                 continue;
         }
-        if (!ok) return false;
+        if (!ok || !Allowed(statement, expectation.kind, token.begin)) return false;
         for (std::size_t k = first; k < spelled_.size(); ++k) {
             if (k != first) expectation.text += ' ';
             expectation.text += Source(spelled_[k].begin, spelled_[k].end);
         }
         statement.expectations.push_back(std::move(expectation));
     }
+}
+
+bool LineReader::ReadAnyCall(const Token& first, Call& call) {
+    const std::string word = first.kind == TokenKind::Word ? Word(first) : std::string();
+    const hllapi::FunctionInfo* info = word.empty() ? nullptr : hllapi::FindFunctionByScriptName(word);
+    if (word == "call") return ReadCall(call);
+    if (info != nullptr) return ReadNamed(*info, call);
+    return Fail(first.begin, "unknown statement " + Quoted(first) + ": expected call, pause, startup, cleanup, async, " +
+                                 NamedForms() + ", set, columns, include, teardown or a comment");
+}
+
+bool LineReader::ReadVersion(const char* what, std::uint16_t& version) {
+    Token token;
+    if (!Take(token)) return false;
+    // M.N, each 0-255: the two bytes of the version word.
+    const std::string text = token.kind == TokenKind::Word ? Word(token) : std::string();
+    const std::size_t dot = text.find('.');
+    auto number = [](std::string_view digits, unsigned& value) {
+        if (digits.empty() || digits.size() > 3) return false;
+        value = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        return value <= 255;
+    };
+    unsigned major = 0, minor = 0;
+    if (dot == std::string::npos || !number(std::string_view(text).substr(0, dot), major) ||
+        !number(std::string_view(text).substr(dot + 1), minor)) {
+        return Fail(token.begin, std::string("expected ") + what + " (each 0-255), got " + Quoted(token));
+    }
+    version = static_cast<std::uint16_t>(major | minor << 8);
+    Note(token);
+    return true;
+}
+
+bool LineReader::Allowed(const Statement& statement, ExpectationKind kind, std::size_t at) {
+    const char* word = kind == ExpectationKind::ReturnCode ? "rc"
+                       : kind == ExpectationKind::Length   ? "length"
+                       : kind == ExpectationKind::Version  ? "version"
+                       : kind == ExpectationKind::Result   ? "result"
+                                                           : "data, has and at";
+    bool allowed = true;
+    switch (statement.kind) {
+        case StatementKind::Startup:
+            allowed = kind != ExpectationKind::Length && kind != ExpectationKind::Result;
+            break;
+        case StatementKind::Cleanup:
+            allowed = kind == ExpectationKind::Result;
+            break;
+        case StatementKind::Async:
+            allowed = kind != ExpectationKind::Version && (kind != ExpectationKind::Result || statement.cancel);
+            break;
+        default:
+            allowed = kind != ExpectationKind::Version && kind != ExpectationKind::Result;
+    }
+    if (allowed) return true;
+    const std::string where = statement.kind == StatementKind::Startup   ? "a startup line"
+                              : statement.kind == StatementKind::Cleanup ? "a cleanup line"
+                              : statement.kind == StatementKind::Async   ? "an async line without cancel"
+                                                                         : "a call";
+    return Fail(at, std::string(word) + (std::string(word).find(' ') == std::string::npos ? " is" : " are") +
+                        " not for " + where);
 }
 
 bool LineReader::ExpectEnd(const std::string& name) {
@@ -884,9 +965,37 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
         kind = LineKind::Include;
         return true;
     }
-    const hllapi::FunctionInfo* info =
-        word.empty() || word == "call" || word == "pause" ? nullptr : hllapi::FindFunctionByScriptName(word);
-    if (word == "pause") {
+    if (word == "startup" || word == "cleanup" || word == "async") {
+        if (word == "startup") {
+            statement.kind = StatementKind::Startup;
+            const Token* peeked = nullptr;
+            if (!Peek(peeked)) return false;
+            if (peeked->kind == TokenKind::Word && !ReadVersion("a version M.N after startup", statement.version)) {
+                return false;
+            }
+        } else if (word == "cleanup") {
+            statement.kind = StatementKind::Cleanup;
+        } else {
+            statement.kind = StatementKind::Async;
+            Token call;
+            if (!Take(call)) return false;
+            if (call.kind == TokenKind::Word && Word(call) == "cancel") {
+                statement.cancel = true;
+                Note(call);
+                if (!Take(call)) return false;
+            }
+            Note(call);
+            if (!ReadAnyCall(call, statement.call)) return false;
+        }
+        Token rest;
+        if (!Take(rest)) return false;
+        if (rest.kind == TokenKind::Arrow) {
+            Note(rest);
+            if (!ReadExpectations(statement)) return false;
+        } else if (rest.kind != TokenKind::End) {
+            return Fail(rest.begin, "unexpected " + Quoted(rest) + " after " + word + ": expected -> or the end of the line");
+        }
+    } else if (word == "pause") {
         statement.kind = StatementKind::Pause;
         const std::size_t at = Here();
         if (!ReadNumber("milliseconds after pause", statement.pauseMs)) return false;
@@ -897,14 +1006,7 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
         if (!ExpectEnd("pause")) return false;
     } else {
         statement.kind = StatementKind::Call;
-        if (word == "call") {
-            if (!ReadCall(statement.call)) return false;
-        } else if (info != nullptr) {
-            if (!ReadNamed(*info, statement.call)) return false;
-        } else {
-            return Fail(first.begin, "unknown statement " + Quoted(first) + ": expected call, pause, " +
-                                         NamedForms() + ", set, columns, include, teardown or a comment");
-        }
+        if (!ReadAnyCall(first, statement.call)) return false;
         Token rest;
         if (!Take(rest)) return false;
         if (rest.kind == TokenKind::Arrow) {

@@ -43,6 +43,8 @@ enum class ExpectationKind : std::uint8_t {
     Data,        // data S: the buffer begins with S
     Has,         // has S: S occurs in the buffer
     At,          // at N S: the buffer holds S from its 1-based position N
+    Version,     // version M.N: the version Startup gave back
+    Result,      // result N: the entry point's own result (Cleanup's, the cancel's)
 };
 
 struct Expectation {
@@ -53,7 +55,9 @@ struct Expectation {
     std::vector<Piece> pieces;  // where bytes hold a secret: its pieces; empty when none
 };
 
-enum class StatementKind : std::uint8_t { Call, Pause };
+// Call and Async make a WinHLLAPI call (Async through WinHLLAPIAsync, waiting for its message);
+// Startup and Cleanup call the entry points of those names.
+enum class StatementKind : std::uint8_t { Call, Pause, Startup, Cleanup, Async };
 
 struct Statement {
     std::string file;
@@ -61,12 +65,16 @@ struct Statement {
     // The statement as written, without its comment, blanks outside strings run together.
     std::string text;
     StatementKind kind = StatementKind::Call;
-    Call call;                              // Call
-    std::vector<Expectation> expectations;  // Call
-    std::int32_t withinMs = -1;             // Call: `within MS`, or -1 when none
+    Call call;                              // Call, Async
+    std::vector<Expectation> expectations;  // all but Pause
+    // Call: `within MS`, or -1 when none; Async: how long to wait for the message, -1 for the
+    // call timeout.
+    std::int32_t withinMs = -1;
     std::int32_t timeoutMs = -1;            // Call: `timeout MS`, the longest one call may take; -1: the run's
     bool required = false;                  // Call: `required`, the script cannot go on without it
     std::int32_t pauseMs = 0;               // Pause
+    std::uint16_t version = 0x0101;  // Startup: the version asked, major in the low byte
+    bool cancel = false;             // Async: `async cancel`, cancelled as soon as it starts
 };
 
 struct Script {

@@ -12,7 +12,7 @@
 // What an unknown statement is told it could be: call, pause and each named form of the function
 // table, in the table's order.
 #define HC_STATEMENTS                                                                            \
-    "call, pause, connect, disconnect, sendkey, wait, copyps, search, querycursor, "             \
+    "call, pause, startup, cleanup, async, connect, disconnect, sendkey, wait, copyps, search, querycursor, "             \
     "copypstostring, setparams, querysessions, copyoia, queryattribute, copystring, pausecall, " \
     "querysystem, resetsystem, querystatus, startnotify, queryupdate, stopnotify, searchfield, " \
     "fieldposition, fieldlength, copytofield, copyfield, setcursor, convert, set, columns, include, teardown or a comment"
