@@ -241,6 +241,7 @@ hllapi::LoadResult HostLibraryLoader::Load() {
             result.failure = hllapi::CallFailure::LibraryNotFound;
             break;
         case host::StartStatus::NoEntryPoint:
+        case host::StartStatus::OtherEntryPoint:  // the console calls WinHLLAPI alone
             result.failure = hllapi::CallFailure::EntryPointNotFound;
             break;
         case host::StartStatus::HostFailed:

@@ -1,7 +1,7 @@
 // hllapi-host.exe: loads one emulator library and serves its calls, so that a crash or a hang of
 // the library ends this process and never the program that asked.
 //   hllapi-host --shared HANDLE --call-event HANDLE --answer-event HANDLE --control HANDLE
-//               --out HANDLE [--library PATH]
+//               --out HANDLE [--library PATH] [--entry NAME]
 // A worker thread takes each call from the memory it shares with its client and makes it there;
 // the main thread reads the control pipe, so a side copy of the screen can still be asked for
 // while a call hangs. What the library writes to its standard output and error during a call
@@ -170,9 +170,22 @@ class GuardedBuffer {
 };
 
 // The entry point itself, for its result, which the binding's EntryPoint does not pass on. The
-// module stays loaded by the loader's entry for the life of the process.
+// module stays loaded by the loader's entry for the life of the process. WinHLLAPI by default,
+// or the EHLLAPI hllapi, which takes the same four pointers.
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 WinHllapiFn g_entry = nullptr;
+std::string g_entryName = "WinHLLAPI";
+
+// The entry points beside WinHLLAPI, each null where the library has none.
+int(__stdcall* g_startup)(WORD, void*) = nullptr;
+BOOL(__stdcall* g_cleanup)() = nullptr;
+HANDLE(__stdcall* g_async)(HWND, int*, char*, int*, int*) = nullptr;
+int(__stdcall* g_cancelAsync)(HANDLE, WORD) = nullptr;
+
+template <class Fn>
+void FindEntry(HMODULE module, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
 
 int CallEntry(std::int32_t& function, char* data, std::int32_t& length, std::int32_t& position) {
     static_assert(sizeof(int) == sizeof(std::int32_t));
@@ -280,6 +293,109 @@ std::uint32_t NextCall(std::uint32_t last) {
     }
 }
 
+// An asynchronous call's arguments, which the library may write until its message comes.
+struct AsyncArguments {
+    GuardedBuffer buffer;
+    int function = 0;
+    int length = 0;
+    int position = 0;
+};
+
+// The long parameter of the library's message for task, or nothing within waitMs. The window
+// belongs to the worker, so its messages come to this thread's queue.
+std::optional<LPARAM> WaitForMessage(HANDLE task, std::int32_t waitMs) {
+    static const UINT message = RegisterWindowMessageA("WinHLLAPIAsync");
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(waitMs > 0 ? waitMs : 0);
+    for (;;) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == message && msg.wParam == reinterpret_cast<WPARAM>(task)) return msg.lParam;
+            DispatchMessageW(&msg);
+        }
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return std::nullopt;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
+    }
+}
+
+HWND AsyncWindow() {
+    static HWND window =
+        CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    return window;
+}
+
+// script::Entry's and script::EntryEnd's values, as the block carries them.
+constexpr std::uint32_t kEntryStartup = 1, kEntryCleanup = 2, kEntryAsyncCancel = 4;
+constexpr std::uint32_t kEndNoEntryPoint = 1, kEndNotStarted = 2, kEndNoMessage = 3;
+
+// A call to an entry point beside WinHLLAPI, its answer written into the block as a call's is;
+// the buffer (Startup's WHLLAPIDATA, or an asynchronous call's data) is the block's.
+void CallExtension(protocol::SharedBlock& block, char* area, GuardedBuffer& buffer) {
+    const std::uint32_t bytes = block.bufferBytes;
+    block.entryEnd = 0;
+    block.result = 0;
+    block.answerLength = block.length;
+    block.answerPosition = block.position;
+    block.overrunBytes = 0;
+    block.outputBytes = 0;
+    block.outputDroppedLow = block.outputDroppedHigh = 0;
+    block.answerBytes = bytes;  // the buffer stays as it was unless the call wrote it
+    if (block.entry == kEntryStartup || block.entry == kEntryCleanup) {
+        const bool has = block.entry == kEntryStartup ? g_startup != nullptr : g_cleanup != nullptr;
+        if (!has) {
+            block.entryEnd = kEndNoEntryPoint;
+            return;
+        }
+        char* data = buffer.Prepare(area, bytes);
+        if (!data) RecordCrash(0xC0000017, false, 0, 0);
+        g_output.BeginCall();
+        block.result = block.entry == kEntryStartup
+                           ? g_startup(static_cast<WORD>(block.startupVersion), data)
+                           : g_cleanup();
+        g_output.EndCall(block, area + (protocol::kOutputOffset - protocol::kDataOffset));
+        block.answerPosition = block.result;
+        block.overrunBytes = buffer.Overrun();
+        buffer.CopyTo(area, bytes);
+        return;
+    }
+    if (!g_async || (block.entry == kEntryAsyncCancel && !g_cancelAsync)) {
+        block.entryEnd = kEndNoEntryPoint;
+        return;
+    }
+    auto* arguments = new AsyncArguments;
+    char* data = arguments->buffer.Prepare(area, bytes);
+    if (!data) RecordCrash(0xC0000017, false, 0, 0);
+    arguments->function = block.function;
+    arguments->length = block.length;
+    arguments->position = block.position;
+    const WORD function = static_cast<WORD>(block.function);
+    HANDLE task = g_async(AsyncWindow(), &arguments->function, data, &arguments->length,
+                          &arguments->position);
+    if (!task) {
+        block.entryEnd = kEndNotStarted;
+        block.answerPosition = arguments->position;
+        block.answerLength = arguments->length;
+        block.overrunBytes = arguments->buffer.Overrun();
+        arguments->buffer.CopyTo(area, bytes);
+        delete arguments;
+        return;
+    }
+    if (block.entry == kEntryAsyncCancel) block.result = g_cancelAsync(task, function);
+    std::optional<LPARAM> posted = WaitForMessage(task, block.waitMs);
+    if (!posted) {
+        // The library may still write the arguments: they are left to it, and the task is
+        // cancelled where the library can.
+        if (g_cancelAsync) g_cancelAsync(task, function);
+        block.entryEnd = kEndNoMessage;
+        return;
+    }
+    block.answerPosition = HIWORD(*posted);
+    block.answerLength = arguments->length;
+    block.overrunBytes = arguments->buffer.Overrun();
+    arguments->buffer.CopyTo(area, bytes);
+    delete arguments;
+}
+
 // Takes each call from the shared block and makes it on this thread, so nothing is handed from
 // thread to thread on the way.
 DWORD WINAPI CallWorker(void*) {
@@ -290,6 +406,12 @@ DWORD WINAPI CallWorker(void*) {
         std::uint32_t number = NextCall(last);
         last = number;
         if (!protocol::CheckCall(*g_block).empty()) EndForBreach();
+        if (g_block->entry != 0) {
+            CallExtension(*g_block, shared + protocol::kDataOffset, buffer);
+            g_block->answerNumber.store(number);
+            if (g_block->clientWaiting.load()) SetEvent(g_answerEvent);
+            continue;
+        }
         const std::uint32_t bytes = g_block->bufferBytes;
         char* data = buffer.Prepare(shared + protocol::kDataOffset, bytes);
         if (!data) RecordCrash(0xC0000017, false, 0, 0);  // no memory for the buffer
@@ -447,11 +569,25 @@ protocol::Hello LoadAndPrepare(const std::wstring& library, bool exactPath,
         hello.kind = protocol::LoadKind::StartCrashed;
     }
     hello.path.assign(loaded.path.begin(), loaded.path.end());
+    // The loader holds a library with WinHLLAPI; one without it is loaded again here, for the
+    // entry point named, and kept for the life of the process.
+    HMODULE module = nullptr;
     if (loaded.entry) {
-        HMODULE module = GetModuleHandleW(loaded.path.c_str());
-        FARPROC proc = module ? GetProcAddress(module, "WinHLLAPI") : nullptr;
-        g_entry = reinterpret_cast<WinHllapiFn>(reinterpret_cast<void*>(proc));
-        if (!g_entry) hello.kind = protocol::LoadKind::NoEntryPoint;
+        module = GetModuleHandleW(loaded.path.c_str());
+    } else if (loaded.failure == hllapi::CallFailure::EntryPointNotFound) {
+        module = LoadLibraryExW(loaded.path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
+    if (module) {
+        FindEntry(module, g_entryName.c_str(), g_entry);
+        const char* other = g_entryName == "WinHLLAPI" ? "hllapi" : "WinHLLAPI";
+        hello.kind = g_entry                         ? protocol::LoadKind::Loaded
+                     : GetProcAddress(module, other) ? protocol::LoadKind::OtherEntryPoint
+                                                     : protocol::LoadKind::NoEntryPoint;
+        if (g_entry) hello.systemError = 0;
+        FindEntry(module, "WinHLLAPIStartup", g_startup);
+        FindEntry(module, "WinHLLAPICleanup", g_cleanup);
+        FindEntry(module, "WinHLLAPIAsync", g_async);
+        FindEntry(module, "WinHLLAPICancelAsyncRequest", g_cancelAsync);
     }
     return hello;
 }
@@ -509,6 +645,8 @@ int wmain(int argc, wchar_t** argv) {
         if (option == L"--library") {
             library = argv[i + 1];
             exactPath = true;
+        } else if (option == L"--entry") {
+            g_entryName = std::wstring(argv[i + 1]) == L"hllapi" ? "hllapi" : "WinHLLAPI";
         }
         for (const HandleOption& h : handles) {
             if (option == h.name) *h.handle = HandleArgument(argv[i + 1]);

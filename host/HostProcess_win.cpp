@@ -7,6 +7,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,10 @@ namespace {
 constexpr int kOwnBits = sizeof(void*) * 8;
 constexpr DWORD kChunk = 65536;
 constexpr DWORD kDrainMs = 500;  // for what a host that just ended left in the pipe
+constexpr std::uint16_t kStartupVersion = 0x0101;  // 1.1, the highest version published
+constexpr std::int32_t kCleanupMs = 2000;          // for WinHLLAPICleanup as the host ends
+// WHLLAPIDATA: the version word, then a 128-byte description; Startup's buffer in the block.
+constexpr std::size_t kStartupDataBytes = 130;
 
 std::wstring ToWide(const std::string& utf8) {
     if (utf8.empty()) return {};
@@ -204,7 +209,12 @@ std::wstring DescribeStart(const StartReport& report) {
                               L"-bit Windows library"
                         : L"");
         case StartStatus::NoEntryPoint:
-            return L"library has no WinHLLAPI entry point: " + report.path;
+            return L"library has no " + ToWide(report.entry) + L" entry point: " + report.path;
+        case StartStatus::OtherEntryPoint: {
+            const std::wstring other = report.entry == "hllapi" ? L"WinHLLAPI" : L"hllapi";
+            return L"library has no " + ToWide(report.entry) + L" entry point: " + report.path +
+                   L": it exports " + other + L"; run with --entry " + other;
+        }
         case StartStatus::LoadCrashed:
             return L"library failed to load: " + report.path + L": its start-up code crashed, " +
                    ToWide(report.detail);
@@ -220,6 +230,7 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
     report = StartReport{};
     report.path = options.library;
     report.hostBits = options.hostBits;
+    report.entry = options.entry;
     std::unique_ptr<HostProcess> host(new HostProcess);
     host->screenDeadlineMs_ = options.screenDeadlineMs;
     host->wait_ = options.wait;
@@ -246,6 +257,7 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
             switch (hello->kind) {
                 case protocol::LoadKind::Loaded:
                     report.status = StartStatus::Loaded;
+                    if (options.startup && !host->Register(options.startTimeoutMs, report)) break;
                     return host;
                 case protocol::LoadKind::NotFound:
                     report.status = StartStatus::NotFound;
@@ -257,6 +269,9 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
                     break;
                 case protocol::LoadKind::NoEntryPoint:
                     report.status = StartStatus::NoEntryPoint;
+                    break;
+                case protocol::LoadKind::OtherEntryPoint:
+                    report.status = StartStatus::OtherEntryPoint;
                     break;
                 case protocol::LoadKind::StartCrashed:
                     // The loader caught the exception and passed its code on as the load's error.
@@ -336,6 +351,7 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
                                number(answerEvent_) + L" --control " + number(hostControl) +
                                L" --out " + number(hostOut);
     if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
+    if (options.entry != "WinHLLAPI") commandLine += L" --entry " + ToWide(options.entry);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -435,7 +451,33 @@ std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptio
     return host;
 }
 
+bool HostProcess::Register(std::int32_t timeoutMs, StartReport& report) {
+    script::CallRequest request;
+    request.entry = script::Entry::Startup;
+    request.version = kStartupVersion;
+    const script::CallResult got = Call(request, timeoutMs);
+    if (got.outcome != script::CallOutcome::Done && got.outcome != script::CallOutcome::Overrun) {
+        report.status = StartStatus::LoadCrashed;
+        report.detail = "WinHLLAPIStartup did not return: " + got.detail;
+        return false;
+    }
+    if (got.entryEnd != script::EntryEnd::Answered) return true;  // a library without it
+    registered_ = got.result == 0;
+    if (!registered_) {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(got.result));
+        startupRefusal_ = std::string("refused with ") +
+                          (got.result >= 0xF000 ? std::string(code) : std::to_string(got.result));
+    }
+    return true;
+}
+
 HostProcess::~HostProcess() {
+    if (registered_ && !dead_) {
+        script::CallRequest request;
+        request.entry = script::Entry::Cleanup;
+        Call(request, kCleanupMs);
+    }
     End();
 }
 
@@ -676,13 +718,22 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
     if (PipeHasSomething()) return LostBetweenCalls("before the call");
 
-    const auto bytes = static_cast<std::uint32_t>(request.buffer.size());
+    // Startup's WHLLAPIDATA is its buffer, in the block as any call's buffer is.
+    const bool startup = request.entry == script::Entry::Startup;
+    const std::string sent = startup ? std::string(kStartupDataBytes, '\0') : request.buffer;
+    const auto bytes = static_cast<std::uint32_t>(sent.size());
     char* shared = reinterpret_cast<char*>(block_);
     block_->function = request.function;
     block_->length = request.length;
     block_->position = request.position;
     block_->bufferBytes = bytes;
-    std::memcpy(shared + protocol::kDataOffset, request.buffer.data(), bytes);
+    block_->entry = static_cast<std::uint32_t>(request.entry);
+    block_->startupVersion = request.version;
+    block_->waitMs = request.messageWaitMs;
+    block_->entryEnd = 0;
+    std::memcpy(shared + protocol::kDataOffset, sent.data(), bytes);
+    // An asynchronous call may take its wait for the message on top of the call's own time.
+    if (request.messageWaitMs > 0) timeout += static_cast<DWORD>(request.messageWaitMs);
     const std::uint32_t number = ++callNumber_;
     block_->callNumber.store(number);
     if (block_->hostWaiting.load()) SetEvent(callEvent_.get());
@@ -719,6 +770,13 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
         result.libraryOutputDropped = static_cast<std::int64_t>(
             (static_cast<std::uint64_t>(block_->outputDroppedHigh) << 32) |
             block_->outputDroppedLow);
+        result.entryEnd = static_cast<script::EntryEnd>(block_->entryEnd);
+        if (startup) {
+            // The version Startup gave back, and its description without the zeros after it.
+            const std::string data = result.buffer;
+            result.length = static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8;
+            result.buffer = data.substr(2);
+        }
         return result;
     }
     if (wait == Wait::Message) {

@@ -20,7 +20,8 @@ enum class StartStatus {
     Loaded,
     NotFound,      // no library of that name where the host looked
     LoadFailed,    // found, but it did not load (not a library, wrong bitness, its start-up failed)
-    NoEntryPoint,  // loaded, but it lacks WinHLLAPI
+    NoEntryPoint,  // loaded, but it lacks the entry point asked for
+    OtherEntryPoint,  // it lacks the entry point asked for, but has the other (WinHLLAPI, hllapi)
     LoadCrashed,   // the library's start-up code took the host down
     LoadTimeout,   // the library did not finish loading in time
     HostFailed,    // the host program could not be started, is of another build, or broke its
@@ -42,6 +43,7 @@ struct StartReport {
     std::string detail;             // LoadCrashed, LoadTimeout, HostFailed: what happened
     int hostBits = 0;               // the host's width
     int libraryBits = 0;            // LoadFailed: the file's width when its header tells
+    std::string entry = "WinHLLAPI";  // the entry point asked for
 };
 
 // How the client waits on its host: a program with windows keeps them answering meanwhile.
@@ -60,6 +62,10 @@ struct HostOptions {
                                            // 0: no side copy, the library is called no more
     int hostBits = sizeof(void*) * 8;      // the host program's width, for the words of a failure
     HostWait* wait = nullptr;              // every wait on the host; null: WaitForMultipleObjects
+    std::string entry = "WinHLLAPI";       // the entry point called: WinHLLAPI or hllapi
+    // Register with WinHLLAPIStartup (1.1) once loaded, where the library has it, and end with
+    // WinHLLAPICleanup; the console, which never registers, leaves it off.
+    bool startup = false;
 };
 
 class HostProcess final : public script::CallPort {
@@ -72,6 +78,8 @@ class HostProcess final : public script::CallPort {
 
     script::CallResult Call(const script::CallRequest& request, std::int32_t timeoutMs) override;
 
+    std::string StartupRefusal() const override { return startupRefusal_; }
+
     bool Dead() const { return dead_; }
     DWORD ProcessId() const { return processId_; }
     // After a LostHost result: whose fault it was.
@@ -82,6 +90,9 @@ class HostProcess final : public script::CallPort {
 
     HostProcess() = default;
     bool Launch(const HostOptions& options, std::string& why);
+    // WinHLLAPIStartup 1.1 right after the load; false, with report saying why, when the host
+    // did not survive it. A refusal is kept for StartupRefusal.
+    bool Register(std::int32_t timeoutMs, StartReport& report);
     bool Send(const protocol::Message& message, DWORD timeoutMs);
     Wait Receive(ULONGLONG deadline, protocol::Message& message, std::string& why);
     Wait TakeRead(protocol::Message& message, std::string& why);
@@ -122,6 +133,8 @@ class HostProcess final : public script::CallPort {
     std::int32_t screenDeadlineMs_ = 1000;
     HostWait* wait_ = nullptr;
     bool dead_ = false;
+    bool registered_ = false;  // Startup gave 0: Cleanup is called before the host ends
+    std::string startupRefusal_;
 };
 
 // The host program (hllapi-host.exe unless named) in the folder of the running program.

@@ -184,7 +184,7 @@ std::optional<Message> Decode(std::string_view payload, std::string* error) {
             if (m.version != kVersion) return Message(m);
             std::uint8_t kind = 0;
             ok = r.U8(kind) && r.U32(m.systemError) && r.Text16(m.path, kMaxText) && r.End();
-            if (ok && kind > static_cast<std::uint8_t>(LoadKind::StartCrashed)) {
+            if (ok && kind > static_cast<std::uint8_t>(LoadKind::OtherEntryPoint)) {
                 return fail("an unknown load result " + std::to_string(kind));
             }
             m.kind = static_cast<LoadKind>(kind);
@@ -224,6 +224,7 @@ std::optional<Message> Decode(std::string_view payload, std::string* error) {
 }
 
 std::string CheckAnswer(const SharedBlock& block, std::uint32_t requestBytes) {
+    if (block.entryEnd > 3) return "the library host answered with an unknown end " + std::to_string(block.entryEnd);
     if (block.answerBytes != requestBytes) {
         return "the library host answered with " + std::to_string(block.answerBytes) +
                " bytes for a buffer of " + std::to_string(requestBytes);
@@ -241,6 +242,7 @@ std::string CheckCall(const SharedBlock& block) {
         return "a call with a buffer of " + std::to_string(block.bufferBytes) +
                " bytes, above the limit of " + std::to_string(kMaxBuffer);
     }
+    if (block.entry > 4) return "a call to an unknown entry point " + std::to_string(block.entry);
     return {};
 }
 

@@ -17,7 +17,7 @@
 namespace host::protocol {
 
 #ifndef HC_HOST_PROTOCOL_VERSION
-#define HC_HOST_PROTOCOL_VERSION 2
+#define HC_HOST_PROTOCOL_VERSION 3
 #endif
 
 // Opens the host's first message and the shared block, so that a host and a client of different
@@ -43,6 +43,8 @@ enum class LoadKind : std::uint8_t {
     LoadFailed = 2,
     NoEntryPoint = 3,
     StartCrashed = 4,  // the library's start-up code raised an exception (systemError: its code)
+    // It lacks the entry point asked for, but exports the other of WinHLLAPI and the EHLLAPI hllapi.
+    OtherEntryPoint = 5,
 };
 
 // Host to client, once, first: the load result and the file tried. A Hello of another version
@@ -116,9 +118,16 @@ struct SharedBlock {
     std::uint32_t outputBytes;       // the library's output kept, at most kMaxOutput
     std::uint32_t outputDroppedLow;  // and the bytes it wrote beyond, counted
     std::uint32_t outputDroppedHigh;
+    // The entry point of the call: script::Entry's value (0 WinHLLAPI, 1 Startup, 2 Cleanup,
+    // 3 Async, 4 Async cancelled at once); Startup's version; Async's wait for its message.
+    std::uint32_t entry;
+    std::uint32_t startupVersion;
+    std::int32_t waitMs;
+    // How a call beside WinHLLAPI ended: script::EntryEnd's value.
+    std::uint32_t entryEnd;
 };
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free);
-static_assert(sizeof(SharedBlock) == 72, "the same layout for both widths");
+static_assert(sizeof(SharedBlock) == 88, "the same layout for both widths");
 
 // How long each side spins on the other's number before it sleeps on its event: long enough for a
 // quick library's answer, and for a client's next call, to cost no trip through the system; short

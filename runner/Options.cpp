@@ -97,6 +97,17 @@ const std::vector<Option>& Table() {
                         ? std::string()
                         : "--timeout takes milliseconds from 1 to " + std::to_string(kMaxTimeoutMs) + ", not '" + v + "'";
          }},
+        {"--entry", nullptr, true,
+         [](Options& o, const std::string& v) {
+             o.entry = v;
+             return v == "WinHLLAPI" || v == "hllapi" ? std::string()
+                                                      : "--entry takes WinHLLAPI or hllapi, not '" + v + "'";
+         }},
+        {"--no-startup", nullptr, false,
+         [](Options& o, const std::string&) {
+             o.startup = false;
+             return std::string();
+         }},
         {"--var", nullptr, true,
          [](Options& o, const std::string& v) {
              const std::size_t eq = v.find('=');
@@ -274,6 +285,10 @@ std::string UsageText() {
            "  --library PATH   the emulator library (default: whllapi.dll, found as the console\n"
            "                   finds it: this program's folder, the system folders, PATH)\n"
            "  --timeout MS     the longest one call may take (default 10000)\n"
+           "  --entry NAME     the entry point to call: WinHLLAPI (the default) or the EHLLAPI\n"
+           "                   hllapi, which takes the same arguments\n"
+           "  --no-startup     call no WinHLLAPIStartup before a script's first call and no\n"
+           "                   WinHLLAPICleanup at its end\n"
            "  --junit FILE     also write the results as JUnit XML\n"
            "  --quiet          print failures and the summary only\n"
            "  --show-screen    print the screen under every line that copied it (and draw it\n"

@@ -29,6 +29,8 @@ struct Options {
     bool conformance = false;
     bool markdown = false;  // --markdown: that table as Markdown, for a README
     std::string compare;    // --compare PATH: the other library, UTF-8; empty: no comparison
+    std::string entry = "WinHLLAPI";  // --entry NAME: WinHLLAPI or the EHLLAPI hllapi
+    bool startup = true;  // --no-startup: no WinHLLAPIStartup before the first call, no Cleanup
     std::vector<std::string> scripts;  // UTF-8 file names, in the order given
     std::string html;  // --html FILE: the report as one HTML page, UTF-8; empty: none
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "hllapi/Functions.h"
@@ -130,6 +132,23 @@ std::vector<script::JUnitSuite> Masked(std::span<const script::JUnitSuite> suite
         }
     }
     return masked;
+}
+
+// A library that refused the host's WinHLLAPIStartup is told as a failed line of its own before
+// the script's first: the script still runs, unregistered, so its lines say what that costs.
+std::optional<std::pair<script::Statement, script::StatementResult>> Refusal(const script::CallPort& port,
+                                                                             const std::string& fileName) {
+    const std::string refusal = port.StartupRefusal();
+    if (refusal.empty()) return std::nullopt;
+    script::Statement statement;
+    statement.file = fileName;
+    statement.kind = script::StatementKind::Startup;
+    statement.text = "WinHLLAPIStartup 1.1";
+    script::StatementResult result;
+    result.verdict = script::Verdict::Fail;
+    result.details = refusal + "; the script runs unregistered (--no-startup leaves it out)";
+    result.mismatches.push_back({"", result.details});
+    return std::make_pair(std::move(statement), std::move(result));
 }
 
 int StatusOf(const script::Summary& summary) {
@@ -479,6 +498,11 @@ class SuiteRun {
                     }
                     return teardownHost.get();
                 };
+                const auto refused = Refusal(*port, script.fileName);
+                if (refused) {
+                    summary.Add(refused->second);
+                    out(Printed(options_, codePage_, refused->first, refused->second));
+                }
                 script::Engine engine(*port, clock_, codePage_, options_.timeoutMs, EngineOptionsFor(options_));
                 engine.SetMasker(&masker_);
                 record = script::RunScript(
@@ -488,6 +512,10 @@ class SuiteRun {
                         out(Printed(options_, codePage_, statement, result));
                     },
                     rules);
+                if (refused) {
+                    record.statements.insert(record.statements.begin(), refused->first);
+                    record.results.insert(record.results.begin(), refused->second);
+                }
             }
             record.dataRow = static_cast<std::int32_t>(unit.row);
             outcome.record = std::move(record);
@@ -588,6 +616,17 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     // The cases in the order the lines came: statements and the lines with a script error.
     script::JUnitSuite suite{"-", "-", {}};
     script::Summary summary;
+    // A refused registration, each time a host starts: a line, a case of JUnit, a line of the page.
+    auto refusal = [&] {
+        if (auto refused = Refusal(*port, "-")) {
+            summary.Add(refused->second);
+            system.Out(masker.Text(Printed(options, codePage, refused->first, refused->second)));
+            suite.cases.push_back(script::CaseOf(refused->first, refused->second));
+            record.statements.push_back(std::move(refused->first));
+            record.results.push_back(std::move(refused->second));
+        }
+    };
+    refusal();
     bool errors = false;
     bool hostFailed = false;
     std::string line;
@@ -617,6 +656,7 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
             }
             engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs, engineOptions);
             engine->SetMasker(&masker);
+            refusal();
         }
         script::StatementResult result = engine->Run(*parsed.statement);
         summary.Add(result);

@@ -250,6 +250,8 @@ int Run(int argc, wchar_t** argv) {
     host::HostOptions host;
     host.startTimeoutMs = options.timeoutMs;
     host.screenDeadlineMs = 1000;
+    host.entry = options.entry;
+    host.startup = options.startup;
     Win32RunnerSystem system(host);
     runner::SteadyClock clock;
     platform::Win32CodePage codePage;

@@ -65,6 +65,9 @@ public:
     // Makes one call and waits at most timeoutMs for it. After Crash, Timeout or LostHost the
     // port is dead: every later call returns LostHost until the runner starts a new one.
     virtual CallResult Call(const CallRequest& request, std::int32_t timeoutMs) = 0;
+    // What the library answered when the port registered with it (WinHLLAPIStartup), in one
+    // line, when it refused; empty when it accepted, has no such entry point or was not asked.
+    virtual std::string StartupRefusal() const { return {}; }
 };
 
 }  // namespace script

@@ -159,7 +159,7 @@ TEST(HostProtocol, InconsistentFieldsAreRefused) {
          std::string("\x06\x01", 2) + U32(0) + U32(protocol::kMaxBuffer + 1), "above the limit"},
         {"screen longer than the message", std::string("\x06\x01", 2) + U32(0) + U32(10) + "abc",
          "cut short"},
-        {"unknown load kind", hello + "\x05" + U32(0) + U32(0), "unknown load result"},
+        {"unknown load kind", hello + "\x06" + U32(0) + U32(0), "unknown load result"},
         {"flag neither 0 nor 1", std::string("\x06\x02", 2) + U32(0) + U32(0), "neither 0 nor 1"},
         {"odd path bytes", hello + std::string("\x00", 1) + U32(0) + U32(2) + "abc", "cut short"},
     };
@@ -242,6 +242,17 @@ TEST(HostSharedBlock, AnAnswerOrACallOutsideItsLimitsIsNotTaken) {
     EXPECT_EQ(protocol::CheckCall(call), "");
     call.bufferBytes = protocol::kMaxBuffer + 1;
     EXPECT_NE(protocol::CheckCall(call).find("above the limit"), std::string::npos);
+    // The entry points: WinHLLAPI and the four beside it, and how such a call ended.
+    call.bufferBytes = 0;
+    call.entry = 4;
+    EXPECT_EQ(protocol::CheckCall(call), "");
+    call.entry = 5;
+    EXPECT_NE(protocol::CheckCall(call).find("unknown entry point 5"), std::string::npos);
+    protocol::SharedBlock ended{};
+    ended.entryEnd = 3;
+    EXPECT_EQ(protocol::CheckAnswer(ended, 0), "");
+    ended.entryEnd = 4;
+    EXPECT_NE(protocol::CheckAnswer(ended, 0).find("unknown end 4"), std::string::npos);
 }
 
 }  // namespace

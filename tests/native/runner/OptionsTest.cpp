@@ -75,6 +75,17 @@ TEST(Options, ConformanceAndCompare) {
     EXPECT_EQ(ParseOptions({"--compare=o.dll", "a"}).options->compare, "o.dll");
 }
 
+TEST(Options, EntryPointAndStartup) {
+    auto defaults = ParseOptions({"a.hls"});
+    EXPECT_EQ(defaults.options->entry, "WinHLLAPI");
+    EXPECT_TRUE(defaults.options->startup);
+    auto ehllapi = ParseOptions({"--entry", "hllapi", "--no-startup", "a.hls"});
+    ASSERT_TRUE(ehllapi.options) << ehllapi.error;
+    EXPECT_EQ(ehllapi.options->entry, "hllapi");
+    EXPECT_FALSE(ehllapi.options->startup);
+    EXPECT_EQ(ParseOptions({"--entry=WinHLLAPI", "a"}).options->entry, "WinHLLAPI");
+}
+
 TEST(Options, ALaterValueReplacesAnEarlierOne) {
     auto parsed = ParseOptions({"--timeout", "100", "--timeout", "200", "s"});
     ASSERT_TRUE(parsed.options);
@@ -113,6 +124,9 @@ TEST(Options, EachMistakeIsOneLineNamingIt) {
         {{"--timeout", "", "a"}, "not ''"},
         {{"--timeout", "99999999999999999999", "a"}, "not '99999999999999999999'"},
         {{"--quiet=yes", "a"}, "--quiet takes no value"},
+        {{"--entry", "HLLAPI", "a"}, "--entry takes WinHLLAPI or hllapi, not 'HLLAPI'"},
+        {{"--entry"}, "--entry needs a value"},
+        {{"--no-startup=1", "a"}, "--no-startup takes no value"},
         {{"-", "a.hls"}, "'-' reads statements from standard input"},
         {{"--markdown", "a.hls"}, "--markdown goes with --conformance"},
         {{"--conformance", "a.hls", "b.hls"}, "--conformance takes at most one suite file"},

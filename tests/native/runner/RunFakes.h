@@ -36,8 +36,9 @@ struct HostLog {
 // 9 the first time any host calls it and 0 after, and 904 takes a while.
 class FakeHost final : public script::CallPort {
   public:
-    FakeHost(int number, HostLog& log, std::pair<char, char> size = {0, 0})
-        : number_(number), log_(log), size_(size) {}
+    FakeHost(int number, HostLog& log, std::pair<char, char> size = {0, 0}, std::string refusal = {})
+        : number_(number), log_(log), size_(size), refusal_(std::move(refusal)) {}
+    std::string StartupRefusal() const override { return refusal_; }
     script::CallResult Call(const script::CallRequest& request, std::int32_t) override {
         script::CallResult result;
         if (dead_) {
@@ -85,6 +86,7 @@ class FakeHost final : public script::CallPort {
     int number_;
     HostLog& log_;
     std::pair<char, char> size_;  // rows and columns Query Session Status gives; 0 says nothing
+    std::string refusal_;
     bool dead_ = false;
     std::string keys_;
 };
@@ -102,6 +104,7 @@ class FakeSystem final : public runner::RunnerSystem {
     int starts = 0;
     std::vector<std::string> libraries;  // the library each start was for
     std::pair<char, char> sessionSize{0, 0};
+    std::string refusal;                 // what each host's library said to its Startup
     std::string out, err;
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
@@ -123,7 +126,7 @@ class FakeSystem final : public runner::RunnerSystem {
             failure = "library not found: C:\\nowhere\\whllapi.dll";
             return nullptr;
         }
-        return std::make_unique<FakeHost>(starts, log, sessionSize);
+        return std::make_unique<FakeHost>(starts, log, sessionSize, refusal);
     }
     bool ReadInputLine(std::string& line) override {
         if (input.empty()) return false;

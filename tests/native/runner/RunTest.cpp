@@ -197,6 +197,30 @@ TEST_F(Run, TheJUnitFileIsWrittenOnceOrTheFailureIsNamed) {
     EXPECT_EQ(RunScripts({"f.hls"}), runner::kExitFailed) << "a failed line stays the reason";
 }
 
+TEST_F(Run, ARefusedStartupIsAFailedLineOfItsOwnBeforeEachScript) {
+    system.files["a.hls"] = kGood;
+    system.files["b.hls"] = "querycursor -> length 656\n";
+    system.refusal = "refused with 0xF004";
+    options.junit = "out.xml";
+    EXPECT_EQ(RunScripts({"a.hls", "b.hls"}), runner::kExitFailed);
+    const std::vector<std::string> lines = Lines(system.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "a.hls:0: FAIL  WinHLLAPIStartup 1.1  refused with 0xF004; the script runs "
+                        "unregistered (--no-startup leaves it out)");
+    EXPECT_TRUE(HasLineStarting(system.out, "a.hls:3: ok")) << "the script still runs";
+    EXPECT_TRUE(HasLineStarting(system.out, "b.hls:0: FAIL  WinHLLAPIStartup 1.1"));
+    EXPECT_EQ(Summary(), "4 passed, 2 failed");
+    EXPECT_NE(system.written["out.xml"].find("WinHLLAPIStartup 1.1"), std::string::npos);
+}
+
+TEST_F(Run, StandardInputTellsARefusedStartupOnce) {
+    system.refusal = "refused with 0xF003";
+    EXPECT_EQ(RunInput({"querycursor -> length 656"}), runner::kExitFailed);
+    EXPECT_TRUE(HasLineStarting(system.out, "-:0: FAIL  WinHLLAPIStartup 1.1  refused with 0xF003"))
+        << system.out;
+    EXPECT_EQ(Summary(), "1 passed, 1 failed");
+}
+
 TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
     EXPECT_EQ(RunInput({"connect A -> rc 0", "# a comment", "", "frobnicate",
                         "querycursor -> length 656"}),
