@@ -121,3 +121,92 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
 }
 
 }  // namespace
+
+namespace {
+
+using runner_test::WriteTextFile;
+
+std::wstring RunnerExe() { return testing_support::BinFolder() + L"\\hllapi-run.exe"; }
+
+std::wstring Fixture(const wchar_t* name) {
+    return testing_support::FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
+}
+
+TEST(RunnerEntry, AnEhllapiLibraryRunsWithEntryHllapiAndIsNamedWithout) {
+    const std::wstring folder = FreshFolder(L"entry");
+    WriteTextFile(folder + L"\\s.hls", "connect A -> rc 0\nquerycursor -> rc 0\n");
+    const std::wstring library = Fixture(L"hllapionly");
+    auto without = RunProgram(RunnerExe(), {L"--library", library, L"s.hls"}, folder);
+    EXPECT_EQ(without.exitCode, 3u) << without.out << without.err;
+    EXPECT_NE(without.err.find("has no WinHLLAPI entry point"), std::string::npos) << without.err;
+    EXPECT_NE(without.err.find("it exports hllapi; run with --entry hllapi"), std::string::npos)
+        << without.err;
+    auto with = RunProgram(RunnerExe(), {L"--entry", L"hllapi", L"--library", library, L"s.hls"}, folder);
+    EXPECT_EQ(with.exitCode, 0u) << with.out << with.err;
+    EXPECT_NE(with.out.find("2 passed, 0 failed"), std::string::npos) << with.out;
+    // And the other way round: a library with WinHLLAPI alone, asked for hllapi.
+    auto other = RunProgram(RunnerExe(), {L"--entry=hllapi", L"--library", Fixture(L"recording"), L"s.hls"}, folder);
+    EXPECT_EQ(other.exitCode, 3u) << other.out << other.err;
+    EXPECT_NE(other.err.find("has no hllapi entry point"), std::string::npos) << other.err;
+    EXPECT_NE(other.err.find("run with --entry WinHLLAPI"), std::string::npos) << other.err;
+}
+
+TEST(RunnerEntry, TheHostRegistersBeforeTheFirstCallAndEndsWithCleanup) {
+    const std::wstring folder = FreshFolder(L"startup");
+    WriteTextFile(folder + L"\\s.hls", "connect A -> rc 0\n");
+    const std::wstring log = folder + L"\\calls.log";
+    SetEnvironmentVariableW(L"HC_FIXTURE_LOG", log.c_str());
+    const std::wstring library = Fixture(L"needsstartup");
+    auto registered = RunProgram(RunnerExe(), {L"--library", library, L"s.hls"}, folder);
+    EXPECT_EQ(registered.exitCode, 0u) << registered.out << registered.err;
+    EXPECT_EQ(Lines(ReadTextFile(log)), (std::vector<std::string>{"startup=1.1", "cleanup"}));
+
+    DeleteFileW(log.c_str());
+    auto unregistered = RunProgram(RunnerExe(), {L"--no-startup", L"--library", library, L"s.hls"}, folder);
+    EXPECT_EQ(unregistered.exitCode, 1u) << unregistered.out;
+    EXPECT_NE(unregistered.out.find("s.hls:1: FAIL  connect A -> rc 0  expected rc 0, got rc 9"),
+              std::string::npos)
+        << unregistered.out;
+    EXPECT_FALSE(runner_test::FileExists(log)) << "neither Startup nor Cleanup: " << ReadTextFile(log);
+
+    SetEnvironmentVariableW(L"HC_REFUSE_STARTUP", L"1");
+    auto refused = RunProgram(RunnerExe(), {L"--library", library, L"s.hls"}, folder);
+    SetEnvironmentVariableW(L"HC_REFUSE_STARTUP", nullptr);
+    SetEnvironmentVariableW(L"HC_FIXTURE_LOG", nullptr);
+    EXPECT_EQ(refused.exitCode, 1u) << refused.out;
+    const std::vector<std::string> lines = Lines(refused.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "s.hls:0: FAIL  WinHLLAPIStartup 1.1  refused with 0xF003; the script runs "
+                        "unregistered (--no-startup leaves it out)");
+    EXPECT_EQ(lines.back(), "0 passed, 2 failed");
+}
+
+TEST(RunnerEntry, TheEntryPointLinesOnTheSimulatedSession) {
+    const std::wstring folder = FreshFolder(L"forms");
+    WriteTextFile(folder + L"\\s.hls",
+                  "startup 1.0 -> rc 0 version 1.0 has \"Simulated\"\n"
+                  "startup 0.9 -> rc 0xF004\n"
+                  "connect A -> rc 0\n"
+                  "async wait -> rc 0 within 5000\n"
+                  "async copyps -> rc 10\n"
+                  "async cancel wait -> within 5000\n"
+                  "async cancel startnotify P -> within 5000\n"
+                  "cleanup -> result 1\n"
+                  "cleanup -> result 0\n");
+    // --no-startup: the script's own registrations are all there are.
+    auto run = RunProgram(RunnerExe(), {L"--no-startup", L"s.hls"}, folder);
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_NE(run.out.find("9 passed, 0 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("s.hls:1: ok  startup 1.0 -> rc 0 version 1.0 has \"Simulated\"  rc 0, "
+                           "version 1.0, \"Simulated 3270 session\""),
+              std::string::npos)
+        << run.out;
+    // With the host's own registration, one Cleanup more succeeds.
+    auto registered = RunProgram(RunnerExe(), {L"s.hls"}, folder);
+    EXPECT_EQ(registered.exitCode, 1u) << registered.out;
+    EXPECT_NE(registered.out.find("s.hls:9: FAIL  cleanup -> result 0  expected result 0, got result 1"),
+              std::string::npos)
+        << registered.out;
+}
+
+}  // namespace
