@@ -73,15 +73,7 @@ void Recorder::Record(const CallRecord& record, const Stamp& stamp) {
             thread.poll.reset();
         }
     } else {
-        if (thread.poll) {
-            lines = LineOf(*thread.poll);
-            thread.poll.reset();
-        }
-        if (thread.lastEndUs && stamp.startUs - *thread.lastEndUs >= kPauseFromUs) {
-            const Stamp gap{stamp.threadId, *thread.lastEndUs, stamp.startUs};
-            lines += "pause " + std::to_string((gap.endUs - gap.startUs) / 1000) +
-                     WhenComment(gap) + "\r\n";
-        }
+        lines = EndOfWait(thread, stamp);
         if (waiting) {
             thread.poll = Poll{stamp, record, stamp, 1};
             lines += "# trace: waiting: " + TraceLine(record, stamp, secrets_);
@@ -91,6 +83,29 @@ void Recorder::Record(const CallRecord& record, const Stamp& stamp) {
     }
     thread.lastEndUs = stamp.endUs;
     if (!lines.empty()) writer_.Write(lines);
+}
+
+std::string Recorder::EndOfWait(Thread& thread, const Stamp& stamp) {
+    std::string lines;
+    if (thread.poll) {
+        lines = LineOf(*thread.poll);
+        thread.poll.reset();
+    }
+    if (thread.lastEndUs && stamp.startUs - *thread.lastEndUs >= kPauseFromUs) {
+        const Stamp gap{stamp.threadId, *thread.lastEndUs, stamp.startUs};
+        lines += "pause " + std::to_string((gap.endUs - gap.startUs) / 1000) + WhenComment(gap) +
+                 "\r\n";
+    }
+    return lines;
+}
+
+void Recorder::Line(std::string_view line, const Stamp& stamp) {
+    std::lock_guard<std::mutex> guard(lock_);
+    Thread& thread = threads_[stamp.threadId];
+    std::string lines = EndOfWait(thread, stamp);
+    lines += line;
+    thread.lastEndUs = stamp.endUs;
+    writer_.Write(lines);
 }
 
 void Recorder::Finish() {

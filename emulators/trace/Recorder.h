@@ -50,6 +50,14 @@ class Recorder {
     // One call that has returned. Calls of one thread come in their order.
     void Record(const CallRecord& record, const Stamp& stamp);
 
+    // A line of its own (an entry point beside WinHLLAPI) from the thread of stamp, in its place
+    // among that thread's calls: the thread's poll ends before it, and a wait before it is a
+    // pause, as before a call.
+    void Line(std::string_view line, const Stamp& stamp);
+
+    // The values the lines write as variables.
+    const Secrets& Masked() const { return secrets_; }
+
     // The line of every poll still waiting, as at the end of the process: the answer the
     // program last got is what it moved on with. Writes nothing when another thread holds the
     // recorder (one that the end of the process stopped in the middle of a call).
@@ -68,6 +76,9 @@ class Recorder {
     };
 
     std::string LineOf(const Poll& poll) const;
+    // What goes before a new line of the thread: the line of its poll, and the pause since its
+    // last call; the poll is over.
+    std::string EndOfWait(Thread& thread, const Stamp& stamp);
 
     LineWriter& writer_;
     const Secrets secrets_;

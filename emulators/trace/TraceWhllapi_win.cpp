@@ -12,7 +12,9 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
+#include "emulators/trace/EntryLines.h"
 #include "emulators/trace/Recorder.h"
 #include "emulators/trace/TraceLine.h"
 #include "emulators/trace/TraceSettings.h"
@@ -322,14 +324,29 @@ public:
 
     const Extensions& Target() const { return extensions_; }
 
+    // An extension call that a script line replays: the line that line(stamp, secrets) makes,
+    // among the thread's calls; one that cannot be made is only missed, never the call's
+    // failure.
+    template <class Line>
+    void RecordLine(std::int64_t startTicks, Line&& line) noexcept {
+        if (!recorder_) return;
+        try {
+            const trace::Stamp stamp{GetCurrentThreadId(), Microseconds(startTicks - origin_),
+                                     Microseconds(Ticks() - origin_)};
+            recorder_->Line(line(stamp, recorder_->Masked()), stamp);
+        } catch (...) {
+            Debug("a call could not be recorded");
+        }
+    }
+
     // One extension call as a comment line: what the caller asked and what it got, and where
     // the target has no such entry point, that the trace answered for it.
     void Record(const std::string& call, const std::string& got, bool forwarded) noexcept {
         try {
             std::string text = call + " -> " + got;
             if (!forwarded) text += " (the target has no such entry point; answered by the trace)";
-            Write(trace::CommentLine(text + ", " + WallTime() + " thread " +
-                                     std::to_string(GetCurrentThreadId())));
+            Comment(text + ", +" + std::to_string(Microseconds(Ticks() - origin_) / 1000) +
+                    " ms thread " + std::to_string(GetCurrentThreadId()));
         } catch (...) {
             Debug("a call could not be recorded");
         }
@@ -501,6 +518,11 @@ void Record(const std::string& call, const std::string& got, bool forwarded) {
     if (Tracer* tracer = TheTracer()) tracer->Record(call, got, forwarded);
 }
 
+template <class Line>
+void RecordLine(std::int64_t startTicks, Line&& line) noexcept {
+    if (Tracer* tracer = TheTracer()) tracer->RecordLine(startTicks, std::forward<Line>(line));
+}
+
 std::string Hex(std::uintptr_t value) {
     char text[32];
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(value));
@@ -517,36 +539,67 @@ extern "C" {
 
 int __stdcall WinHLLAPIStartup(WORD version, hllapi::LPWHLLAPIDATA data) {
     const auto fn = TargetExtensions().startup;
-    const int code = fn ? fn(version, data) : hllapi::ext::kSystemNotReady;
-    std::string got = Code(code);
-    if (fn && data) {
-        const std::string description(data->szDescription,
-                                      strnlen(data->szDescription, sizeof data->szDescription));
-        got += ", version " + hllapi::ext::VersionText(data->wVersion) + " \"" + description + "\"";
+    if (!fn) {
+        Record("WinHLLAPIStartup " + hllapi::ext::VersionText(version),
+               Code(hllapi::ext::kSystemNotReady), false);
+        return hllapi::ext::kSystemNotReady;
     }
-    Record("WinHLLAPIStartup " + hllapi::ext::VersionText(version), got, fn != nullptr);
+    const std::int64_t start = Ticks();
+    const int code = fn(version, data);
+    RecordLine(start, [&](const trace::Stamp& stamp, const trace::Secrets&) {
+        const std::string description =
+            data ? std::string(data->szDescription,
+                               strnlen(data->szDescription, sizeof data->szDescription))
+                 : std::string();
+        return trace::StartupLine(version, code, data ? data->wVersion : 0, description, stamp);
+    });
     return code;
 }
 
 BOOL __stdcall WinHLLAPICleanup() {
     const auto fn = TargetExtensions().cleanup;
-    const BOOL done = fn ? fn() : FALSE;
-    Record("WinHLLAPICleanup", done ? "TRUE" : "FALSE", fn != nullptr);
+    if (!fn) {
+        Record("WinHLLAPICleanup", "FALSE", false);
+        return FALSE;
+    }
+    const std::int64_t start = Ticks();
+    const BOOL done = fn();
+    RecordLine(start, [&](const trace::Stamp& stamp, const trace::Secrets&) {
+        return trace::CleanupLine(done, stamp);
+    });
     return done;
 }
 
 HANDLE __stdcall WinHLLAPIAsync(HWND window, int* function, char* data, int* length, int* code) {
     const auto fn = TargetExtensions().async;
-    HANDLE task = nullptr;
-    if (fn) {
-        task = fn(window, function, data, length, code);
-    } else if (code) {
-        *code = rc::kNotSupported;
+    if (!fn) {
+        if (code) *code = rc::kNotSupported;
+        Record("WinHLLAPIAsync function " + (function ? std::to_string(*function) : std::string("null")),
+               "task 0x0, code " + std::to_string(rc::kNotSupported), false);
+        return nullptr;
     }
-    Record("WinHLLAPIAsync function " + (function ? std::to_string(*function) : std::string("null")),
-           "task " + Hex(reinterpret_cast<std::uintptr_t>(task)) +
-               (code ? ", code " + std::to_string(*code) : std::string()),
-           fn != nullptr);
+    // What the call reads is taken before it starts: the library may change it at any time after.
+    std::string sent;
+    std::int32_t number = 0, count = 0, position = 0;
+    if (function) {
+        number = *function;
+        count = length ? *length : 0;
+        position = code ? *code : 0;
+        try {
+            sent = CopyOfBytes(data, trace::ExtentsOf(number, count).sent);
+        } catch (...) {
+            sent.clear();
+        }
+    }
+    const std::int64_t start = Ticks();
+    HANDLE task = fn(window, function, data, length, code);
+    if (function) {
+        const std::int32_t left = !task && code ? *code : 0;
+        RecordLine(start, [&](const trace::Stamp& stamp, const trace::Secrets& secrets) {
+            return trace::AsyncLine(number, sent, count, position,
+                                    reinterpret_cast<std::uintptr_t>(task), left, stamp, secrets);
+        });
+    }
     return task;
 }
 

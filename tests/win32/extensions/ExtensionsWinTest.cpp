@@ -99,20 +99,36 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
         EXPECT_EQ(run.exitCode, 0u) << c.name << "\n" << run.out << run.err;
         ExpectLines(run.out, c.expected, c.name);
         if (!c.target.empty()) {
-            // Every entry point leaves its line in the trace, and a missing one says so.
+            // Every entry point leaves its line in the trace: a script line where one replays
+            // it, a comment for the rest and for what the target lacks.
             const std::string traced = ReadTextFile(log);
-            for (const char* entry :
-                 {"# trace: WinHLLAPIStartup 1.1 -> ", "# trace: WinHLLAPICleanup -> ",
-                  "# trace: WinHLLAPIAsync function 4 -> ",
-                  "# trace: WinHLLAPICancelAsyncRequest task ", "# trace: WinHLLAPIIsBlocking -> ",
-                  "# trace: WinHLLAPISetBlockingHook -> ",
-                  "# trace: WinHLLAPIUnhookBlockingHook -> ",
-                  "# trace: WinHLLAPICancelBlockingCall -> "}) {
-                EXPECT_NE(traced.find(entry), std::string::npos) << c.name << ": " << entry << "\n"
-                                                                 << traced;
+            const bool lacking = n == 4;
+            const std::vector<const char*> entries =
+                lacking ? std::vector<const char*>{"# trace: WinHLLAPIStartup 1.1 -> 0xF003 (the target has no such",
+                                                   "# trace: WinHLLAPICleanup -> FALSE (the target",
+                                                   "# trace: WinHLLAPIAsync function 4 -> task 0x0, code 10 (the target"}
+                        : std::vector<const char*>{"\nstartup 1.1 -> rc 0 version 1.1  # ",
+                                                   "\nstartup 0.9 -> rc 0xF004  # ",
+                                                   "\nasync call 4 position -1  # ",
+                                                   "\nasync call 5 length 1 position -1 buffer 4000 -> rc 10  # ",
+                                                   "\ncleanup -> result 1  # ", "\ncleanup -> result 0  # "};
+            for (const char* entry : entries) {
+                EXPECT_NE(traced.find(entry), std::string::npos) << c.name << ": " << entry << "\n" << traced;
             }
-            const bool missing = traced.find("answered by the trace") != std::string::npos;
-            EXPECT_EQ(missing, n == 4) << c.name << "\n" << traced;
+            for (const char* entry :
+                 {"# trace: WinHLLAPICancelAsyncRequest task ", "# trace: WinHLLAPIIsBlocking -> ",
+                  "# trace: WinHLLAPISetBlockingHook -> ", "# trace: WinHLLAPIUnhookBlockingHook -> ",
+                  "# trace: WinHLLAPICancelBlockingCall -> "}) {
+                EXPECT_NE(traced.find(entry), std::string::npos) << c.name << ": " << entry << "\n" << traced;
+            }
+            EXPECT_EQ(traced.find("answered by the trace") != std::string::npos, lacking) << c.name << "\n" << traced;
+            if (!lacking) {
+                // The program registered itself, so the replay leaves the runner's own
+                // registration out, and gives the same answers.
+                auto replay = RunProgram(testing_support::BinFolder() + L"\\hllapi-run.exe",
+                                         {L"--no-startup", L"--library", sim, L"trace.hls"}, folder);
+                EXPECT_EQ(replay.exitCode, 0u) << c.name << "\n" << replay.out << replay.err;
+            }
         }
     }
     SetEnvironmentVariableW(L"HLLAPI_TRACE_TARGET", nullptr);
