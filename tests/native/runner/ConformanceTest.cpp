@@ -270,6 +270,7 @@ TEST(ConformanceReport, MarkdownShowsEveryCellAsItIs) {
 
 TEST_F(Conformance, TheShippedSuitePassesWholeOnTheSimulatedSession) {
     system.libraries[""] = runner_fakes::SimulatedSession;
+    system.extensions.insert("");
     EXPECT_EQ(Run(ShippedSuite()), runner::kExitPassed) << system.out << system.err;
     EXPECT_EQ(system.out.find("FAIL"), std::string::npos) << system.out;
     runner::SuiteParse parsed = runner::ParseSuite("conformance.hls", ShippedSuite(), codePage);
@@ -311,6 +312,9 @@ TEST_F(Conformance, ALibraryThatAnswersZeroToEverythingFailsNamingTheChecks) {
           "rc 24 length 0", "rc 0 length 17", "FAIL"}},
         {{"Copy OIA gives the 3270 format byte with the keyboard free", "rc 0 data \"\\x01\"",
           "rc 0 data \"\\0\"", "FAIL"}},
+        // The entry points beside WinHLLAPI it has not.
+        {{"Startup for version 1.0 gives 0 and version 1.0", "rc 0 version 1.0",
+          "the library has no WinHLLAPIStartup; rc 0 version 0.0", "FAIL"}},
         // It passes only what an answer of 0 happens to meet.
         {{"Connect to session A gives 0", "rc 0", "rc 0", "ok"}},
     };

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "emulators/sim/Session.h"
+#include "hllapi/Codes.h"
+#include "hllapi/Extensions.h"
 #include "runner/Run.h"
 #include "script/CallPort.h"
 #include "script/Engine.h"
@@ -35,14 +38,17 @@ class FakeClock final : public script::Clock {
 using Answer = std::function<void(std::int32_t function, std::string& buffer, std::int32_t& length,
                                   std::int32_t& position)>;
 
-// A host over an answer; a call of crashFunction ends it as a crash would.
+// A host over an answer; a call of crashFunction ends it as a crash would. With extensions it
+// has the entry points beside WinHLLAPI, their asynchronous calls ending before they return, so
+// a cancel finds them done; without, it is a library of WinHLLAPI alone.
 class AnswerPort final : public script::CallPort {
   public:
-    AnswerPort(Answer answer, std::int32_t crashFunction)
-        : answer_(std::move(answer)), crashFunction_(crashFunction) {}
+    AnswerPort(Answer answer, std::int32_t crashFunction, bool extensions = false)
+        : answer_(std::move(answer)), crashFunction_(crashFunction), extensions_(extensions) {}
     script::CallResult Call(const script::CallRequest& request, std::int32_t) override {
         script::CallResult result;
         if (dead_) return result;  // LostHost
+        if (request.entry != script::Entry::WinHLLAPI) return Extension(request);
         if (request.function == crashFunction_) {
             dead_ = true;
             result.outcome = script::CallOutcome::Crash;
@@ -60,8 +66,45 @@ class AnswerPort final : public script::CallPort {
     }
 
   private:
+    script::CallResult Extension(const script::CallRequest& request) {
+        script::CallResult result;
+        result.outcome = script::CallOutcome::Done;
+        if (!extensions_) {
+            result.entryEnd = script::EntryEnd::NoEntryPoint;
+            return result;
+        }
+        switch (request.entry) {
+            case script::Entry::Startup: {
+                std::string data(hllapi::ext::kDataBytes, '\0');
+                result.result = registration_.Startup(request.version, data.data(), "fake");
+                result.position = result.result;
+                result.length = static_cast<unsigned char>(data[0]) |
+                                static_cast<unsigned char>(data[1]) << 8;
+                result.buffer = data.substr(2);
+                break;
+            }
+            case script::Entry::Cleanup:
+                result.result = registration_.Cleanup() ? 1 : 0;
+                break;
+            default: {
+                script::CallRequest call = request;
+                call.entry = script::Entry::WinHLLAPI;
+                if (!hllapi::ext::AnswersAsynchronously(request.function)) {
+                    result.entryEnd = script::EntryEnd::NotStarted;
+                    result.position = hllapi::rc::kNotSupported;
+                    return result;
+                }
+                result = Call(call, 0);
+                if (request.entry == script::Entry::AsyncCancel) result.result = hllapi::ext::kAlready;
+            }
+        }
+        return result;
+    }
+
     Answer answer_;
     std::int32_t crashFunction_;
+    bool extensions_;
+    hllapi::ext::Registration registration_;
     bool dead_ = false;
 };
 
@@ -102,6 +145,7 @@ class FakeSystem final : public runner::RunnerSystem {
     std::int32_t crashFunction = -1;   // a function whose call crashes the host
     int failStartsAfter = -1;          // starts that succeed before every later one fails
     std::vector<std::string> started;  // the library of each start, in order
+    std::set<std::string> extensions;  // the libraries with the entry points beside WinHLLAPI
     std::map<std::string, std::string> written;
     std::string out, err;
 
@@ -123,7 +167,7 @@ class FakeSystem final : public runner::RunnerSystem {
             failure = "library not found: " + (library.empty() ? "whllapi.dll" : library);
             return nullptr;
         }
-        return std::make_unique<AnswerPort>(found->second(), crashFunction);
+        return std::make_unique<AnswerPort>(found->second(), crashFunction, extensions.count(library) > 0);
     }
     bool ReadInputLine(std::string&) override { return false; }
     void Out(std::string_view text) override { out += text; }
