@@ -100,4 +100,18 @@ TEST(EmitOptionTest, AScriptErrorOrAMissingFileIsAUsageError) {
     EXPECT_EQ(system.hosts, 0);
 }
 
+TEST(EmitOptionTest, TheEntryPointLinesAreNotWrittenAndNamed) {
+    testing_support::FakeCodePage codePage;
+    FakeSystem system;
+    for (const char* line : {"startup 1.1 -> rc 0", "cleanup", "async wait -> rc 0"}) {
+        system.files["e.hls"] = std::string("connect A -> rc 0\n") + line + "\n";
+        system.out.clear();
+        system.err.clear();
+        EXPECT_EQ(runner::EmitProgram(EmitOptions("e.hls"), system, codePage), runner::kExitUsage) << line;
+        EXPECT_EQ(system.out, "") << line;
+        EXPECT_EQ(system.err, std::string("e.hls:2: error: --emit cpp writes calls and pauses; not ") + line + "\n");
+    }
+    EXPECT_EQ(system.hosts, 0);
+}
+
 }  // namespace
