@@ -807,6 +807,7 @@ bool LineReader::ReadExpectations(Statement& statement) {
                 statement.required = true;
                 continue;
         }
+        // version and result belong to the lines of the entry points beside WinHLLAPI.
         if (!ok || !Allowed(statement, expectation.kind, token.begin)) return false;
         for (std::size_t k = first; k < spelled_.size(); ++k) {
             if (k != first) expectation.text += ' ';
@@ -873,7 +874,8 @@ bool LineReader::Allowed(const Statement& statement, ExpectationKind kind, std::
     if (allowed) return true;
     const std::string where = statement.kind == StatementKind::Startup   ? "a startup line"
                               : statement.kind == StatementKind::Cleanup ? "a cleanup line"
-                              : statement.kind == StatementKind::Async   ? "an async line without cancel"
+                              : statement.kind == StatementKind::Async
+                                  ? (kind == ExpectationKind::Version ? "an async line" : "an async line without cancel")
                                                                          : "a call";
     return Fail(at, std::string(word) + (std::string(word).find(' ') == std::string::npos ? " is" : " are") +
                         " not for " + where);

@@ -66,7 +66,7 @@ TEST(EntryForms, WrongLinesNameWhatIsWrongWhereItIs) {
         {"cleanup -> rc 0", "t.hls:1:12: error: rc is not for a cleanup line"},
         {"cleanup now", "t.hls:1:9: error: unexpected 'now' after cleanup: expected -> or the end of the line"},
         {"async wait -> result 0", "t.hls:1:15: error: result is not for an async line without cancel"},
-        {"async cancel wait -> version 1.1", "t.hls:1:22: error: version is not for an async line without cancel"},
+        {"async cancel wait -> version 1.1", "t.hls:1:22: error: version is not for an async line"},
         {"copyps -> version 1.1", "t.hls:1:11: error: version is not for a call"},
         {"copyps -> result 0", "t.hls:1:11: error: result is not for a call"},
         {"async", "t.hls:1:6: error: unknown statement the end of the line"},
