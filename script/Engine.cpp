@@ -356,7 +356,6 @@ std::string EntryName(const Statement& statement) {
 StatementResult Engine::RunEntry(const Statement& statement) {
     StatementResult result;
     CallRequest request;
-    std::int32_t timeoutMs = callTimeoutMs_;
     if (statement.kind == StatementKind::Startup) {
         request.entry = Entry::Startup;
         request.version = statement.version;
@@ -379,7 +378,7 @@ StatementResult Engine::RunEntry(const Statement& statement) {
         result.verdict = got.outcome == CallOutcome::Timeout ? Verdict::Timeout : Verdict::Crash;
         result.details = !got.detail.empty() ? got.detail
                          : got.outcome == CallOutcome::Timeout
-                             ? "no answer within " + std::to_string(timeoutMs) + " ms"
+                             ? "no answer within " + std::to_string(callTimeoutMs_) + " ms"
                              : "the library's host was lost";
         return result;
     }
