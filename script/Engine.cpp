@@ -367,8 +367,10 @@ StatementResult Engine::RunEntry(const Statement& statement) {
         request.entry = statement.cancel ? Entry::AsyncCancel : Entry::Async;
         request.messageWaitMs = statement.withinMs >= 0 ? statement.withinMs : callTimeoutMs_;
     }
+    // A line's own timeout holds for these calls as for any other.
+    const std::int32_t timeoutMs = statement.timeoutMs >= 0 ? statement.timeoutMs : callTimeoutMs_;
     const std::int64_t start = clock_.NowMs();
-    result.last = CallPortFor(result, request);
+    result.last = CallPortFor(result, request, timeoutMs);
     result.calls = 1;
     result.elapsedMs = clock_.NowMs() - start;
     const CallResult& got = result.last;
@@ -378,7 +380,7 @@ StatementResult Engine::RunEntry(const Statement& statement) {
         result.verdict = got.outcome == CallOutcome::Timeout ? Verdict::Timeout : Verdict::Crash;
         result.details = !got.detail.empty() ? got.detail
                          : got.outcome == CallOutcome::Timeout
-                             ? "no answer within " + std::to_string(callTimeoutMs_) + " ms"
+                             ? "no answer within " + std::to_string(timeoutMs) + " ms"
                              : "the library's host was lost";
         return result;
     }

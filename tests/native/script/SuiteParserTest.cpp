@@ -304,7 +304,7 @@ TEST_F(SuiteParser, EveryErrorOfTheFileAndOfWhatItIncludesIsNamed) {
         "sendkey \"${NOPE}\"\n");
     EXPECT_EQ(ErrorTexts(result),
               (std::vector<std::string>{
-                  "s.hls:2:1: error: unknown statement 'bogus': expected call, pause, connect, disconnect, sendkey, "
+                  "s.hls:2:1: error: unknown statement 'bogus': expected call, pause, startup, cleanup, async, connect, disconnect, sendkey, "
                   "wait, copyps, search, querycursor, copypstostring, setparams, querysessions, copyoia, "
                   "queryattribute, copystring, pausecall, querysystem, resetsystem, querystatus, startnotify, "
                   "queryupdate, stopnotify, searchfield, fieldposition, fieldlength, copytofield, copyfield, "
