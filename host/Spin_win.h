@@ -5,29 +5,19 @@
 #include <intrin.h>
 #include <windows.h>
 
-namespace host {
+#include "platform/Clock_win.h"
 
-// Microseconds on the performance counter.
-inline double Microseconds() {
-    static const double perMicrosecond = [] {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        return static_cast<double>(frequency.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) / perMicrosecond;
-}
+namespace host {
 
 // Asks ready() until it holds or about microseconds have passed; whether it held. The clock is
 // read once every 64 pauses, so the spin costs the other side's cache line and nothing else.
 template <typename Ready>
 bool SpinFor(double microseconds, Ready ready) {
-    const double until = Microseconds() + microseconds;
+    const double until = platform::Microseconds() + microseconds;
     for (int i = 1;; ++i) {
         if (ready()) return true;
         _mm_pause();
-        if (i % 64 == 0 && Microseconds() > until) return false;
+        if (i % 64 == 0 && platform::Microseconds() > until) return false;
     }
 }
 

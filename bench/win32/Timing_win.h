@@ -8,17 +8,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/Clock_win.h"
+
 namespace bench {
 
 inline double NowMicroseconds() {
-    static const double perMicrosecond = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart) / 1e6;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / perMicrosecond;
+    return platform::Microseconds();
 }
 
 inline double Median(std::vector<double> values) {
