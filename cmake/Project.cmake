@@ -58,25 +58,16 @@ function(hc_defaults target)
   endif()
 endfunction()
 
-# The include root of a target: a folder of its own under build/include in which its room (the
-# folder of the CMakeLists.txt that makes it) appears at its place in the tree, as a link. So
-# `#include "hllapi/Binding.h"` compiles only where hc_hllapi is linked, and a target that uses a
-# room without declaring it fails to build. A host that cannot make links (Windows without the
-# right to) falls back to the whole tree as include root: the Linux build still checks.
-function(hc_room target scope)
-  file(RELATIVE_PATH room ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  set(root ${CMAKE_BINARY_DIR}/include/${target})
-  set(link ${root}/${room})
-  if(NOT IS_SYMLINK ${link})
-    get_filename_component(parent ${link} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
-    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${link} RESULT failed SYMBOLIC)
-    if(failed)
-      set(root ${PROJECT_SOURCE_DIR})
-    endif()
-  endif()
-  target_include_directories(${target} ${scope} ${root})
-endfunction()
+# Each room's headers sit in its include folder, <room>/include/<room>/Name.h, so a header is
+# named `#include "room/Name.h"` wherever it is used, and that folder is an include directory of
+# the room's library alone: a target sees a room's headers only by linking its library, and a
+# library passes on only what it links PUBLIC. Nothing is made in the build tree for this, so it
+# holds the same on every host.
+#
+# Tests, benchmarks and fuzzers name their own helpers from the project root
+# (`#include "tests/native/support/Fakes.h"`), so tests/, bench/ and fuzz/ (and the shared fakes'
+# folder) have the root as an include directory of their own targets. It opens no room: from the
+# root a room's header is <room>/include/<room>/Name.h, never <room>/Name.h.
 
 # A portable core library: hc_core_library(name SOURCES ... LIBS ...).
 function(hc_core_library name)
@@ -86,7 +77,7 @@ function(hc_core_library name)
     list(APPEND sources ${A_WIN32_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
-  hc_room(${name} PUBLIC)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${A_LIBS})
   if(HC_WIN32)
     target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS})
@@ -101,7 +92,6 @@ function(hc_native_test name)
     return()
   endif()
   add_executable(${name} ${A_SOURCES})
-  hc_room(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE ${A_LIBS} hc_native_test_support GTest::gmock
                                         GTest::gtest_main)
   hc_defaults(${name})
@@ -121,7 +111,6 @@ function(hc_win32_test name)
     set(A_TIMEOUT 120)
   endif()
   add_executable(${name} ${A_SOURCES})
-  hc_room(${name} PRIVATE)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main user32 gdi32)
   hc_defaults(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
@@ -173,7 +162,6 @@ function(hc_whllapi_dll target)
   hc_def_for_width("${A_DEF}" def)
   add_library(${target} SHARED ${A_SOURCES} ${def})
   target_link_libraries(${target} PRIVATE ${A_LIBS})
-  hc_room(${target} PRIVATE)
   hc_defaults(${target})
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME whllapi
     RUNTIME_OUTPUT_DIRECTORY ${A_OUTPUT_DIR} LIBRARY_OUTPUT_DIRECTORY ${A_OUTPUT_DIR}
