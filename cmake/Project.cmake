@@ -69,18 +69,24 @@ endfunction()
 # folder) have the root as an include directory of their own targets. It opens no room: from the
 # root a room's header is <room>/include/<room>/Name.h, never <room>/Name.h.
 
-# A portable core library: hc_core_library(name SOURCES ... LIBS ...).
+# A portable core library:
+#   hc_core_library(name SOURCES ... WIN32_SOURCES ... LIBS ... PRIVATE_LIBS ...
+#                   WIN32_LIBS ... WIN32_PRIVATE_LIBS ...)
+# LIBS are the libraries whose headers its own headers include: whoever links it sees them too.
+# PRIVATE_LIBS are what only its sources use: linked, but their headers stay out of its users'
+# sight. The WIN32_ lists are the same for the Win32 build.
 function(hc_core_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;WIN32_SOURCES;LIBS;WIN32_LIBS" ${ARGN})
+  cmake_parse_arguments(A "" ""
+    "SOURCES;WIN32_SOURCES;LIBS;PRIVATE_LIBS;WIN32_LIBS;WIN32_PRIVATE_LIBS" ${ARGN})
   set(sources ${A_SOURCES})
   if(HC_WIN32)
     list(APPEND sources ${A_WIN32_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
-  target_link_libraries(${name} PUBLIC ${A_LIBS})
+  target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   if(HC_WIN32)
-    target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS})
+    target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS} PRIVATE ${A_WIN32_PRIVATE_LIBS})
   endif()
   hc_defaults(${name})
 endfunction()

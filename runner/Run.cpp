@@ -21,7 +21,7 @@
 #include "script/Parser.h"
 #include "script/Report.h"
 #include "script/Utf8.h"
-#include "viewer/ScreenViews.h"
+#include "screen/ScreenRows.h"
 
 namespace runner {
 
@@ -43,7 +43,7 @@ std::string CopiedScreen(const script::Statement& statement, const script::State
     }
     std::string text;
     for (const std::wstring& row :
-         viewer::ScreenAsRows(codePage.FromAnsi(result.last.buffer), result.image.rows, result.image.columns)) {
+         screen::ScreenAsRows(codePage.FromAnsi(result.last.buffer), result.image.rows, result.image.columns)) {
         text += script::utf8::FromWide(row) + "\n";
     }
     return text;

@@ -10,7 +10,7 @@
 #include "hllapi/Functions.h"
 #include "hllapi/ReturnCodes.h"
 #include "script/Utf8.h"
-#include "viewer/ScreenViews.h"
+#include "screen/ScreenRows.h"
 
 namespace script {
 
@@ -166,7 +166,7 @@ void ReadAttributeParameter(std::string_view options, bool& attributes) {
 std::vector<std::string> ScreenRows(const std::string& bytes, const ScreenImage& image,
                                     const platform::CodePage& codePage) {
     std::vector<std::string> rows;
-    for (const std::wstring& row : viewer::ScreenAsRows(codePage.FromAnsi(bytes), image.rows, image.columns)) {
+    for (const std::wstring& row : screen::ScreenAsRows(codePage.FromAnsi(bytes), image.rows, image.columns)) {
         rows.push_back(utf8::FromWide(row));
     }
     return rows;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "platform/CodePage.h"
 
@@ -17,12 +16,6 @@ constexpr int ScreenCells = ScreenColumns * ScreenRows;  // 3840; the rest of th
 // A zero or control character (below 0x20) shows as a space; positions missing from a short
 // screen show as spaces.
 std::wstring ScreenAsText(const std::wstring& s);
-
-// The rows of a copied screen in the text view's line format, without line ends: one line per
-// row of 80 columns, as many as a standard screen (24, 32 or 43 x 80, 27 x 132) holding every
-// character up to the last that is not zero; zero and control characters show as spaces. A
-// session that has said its size (rows and columns above 0) is shown at exactly that size.
-std::vector<std::wstring> ScreenAsRows(const std::wstring& s, int rows = 0, int columns = 0);
 
 // 48 lines of 80 two-character cells, each an ANSI byte in upper-case hex with a leading space
 // instead of a zero, grouped by four with single spaces, each line ending CR LF. A character that

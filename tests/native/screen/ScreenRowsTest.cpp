@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "screen/ScreenRows.h"
 #include "viewer/ScreenViews.h"
 
 namespace {
 
-using viewer::ScreenAsRows;
+using screen::ScreenAsRows;
 
 std::wstring Row(int n, const std::wstring& text) {
     std::wstring row = L"Line " + std::to_wstring(n) + (n < 10 ? L":  " : L": ") + text;

@@ -1,0 +1,53 @@
+# Builds each probe of Probes.cmake and checks that it compiles where the table says the target
+# sees the header, and fails for want of that very header where it says the target is blind.
+# Then checks that no source reaches into a room's include folder by path, which the project
+# root (an include directory of the tests) would otherwise let through.
+# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DHC_WIN32=ON|OFF -P Boundaries.cmake
+set(failures "")
+
+function(hc_probe name expect lib header)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_${name}
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(expect STREQUAL "sees")
+    if(NOT result EQUAL 0)
+      set(failure "probe_${name}: a target linking ${lib} should see ${header}, but:\n${out}")
+    endif()
+  elseif(result EQUAL 0)
+    set(failure "probe_${name}: ${header} compiled in a target linking only ${lib}")
+  else()
+    string(FIND "${out}" "${header}: No such file or directory" at)
+    if(at EQUAL -1)
+      set(failure "probe_${name}: failed, but not for want of ${header}:\n${out}")
+    endif()
+  endif()
+  if(DEFINED failure)
+    message("FAILED ${failure}")
+    set(failures "${failures};${name}" PARENT_SCOPE)
+  else()
+    message("ok     probe_${name}: ${lib} ${expect} ${header}")
+  endif()
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Probes.cmake)
+
+# The sources, tests and helpers of the tree, without build folders and installed packages.
+file(GLOB tops LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
+set(sources "")
+foreach(top IN LISTS tops)
+  if(IS_DIRECTORY ${SOURCE_DIR}/${top} AND NOT top MATCHES "^(build|\\.)")
+    file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${top}/*.h ${SOURCE_DIR}/${top}/*.cpp)
+    list(FILTER found EXCLUDE REGEX "/node_modules/")
+    list(APPEND sources ${found})
+  endif()
+endforeach()
+foreach(source IN LISTS sources)
+  file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*include/")
+  foreach(line IN LISTS lines)
+    message("FAILED ${source} names a room's include folder: ${line}")
+    list(APPEND failures ${source})
+  endforeach()
+endforeach()
+
+list(REMOVE_ITEM failures "")
+if(failures)
+  message(FATAL_ERROR "room boundaries broken: ${failures}")
+endif()
