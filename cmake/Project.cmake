@@ -49,11 +49,14 @@ endif()
 set(HC_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
 set(HC_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Private Wine prefix the Win32 tests run in")
 
+# What every Win32 source, and so every _win header, is compiled with.
+set(HC_WIN32_DEFINITIONS UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601
+    WINVER=0x0601)
+
 function(hc_defaults target)
   target_compile_options(${target} PRIVATE ${HC_WARNINGS})
   if(HC_WIN32)
-    target_compile_definitions(${target} PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
-                                                 _WIN32_WINNT=0x0601 WINVER=0x0601)
+    target_compile_definitions(${target} PRIVATE ${HC_WIN32_DEFINITIONS})
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
   endif()
 endfunction()
@@ -64,6 +67,27 @@ endfunction()
 # library passes on only what it links PUBLIC. Nothing is made in the build tree for this, so it
 # holds the same on every host.
 #
+# The headers of an include folder are the target's PUBLIC header sets, and each is compiled on
+# its own, with only what the target passes on to its users (the all_verify_interface_header_sets
+# target, which tests/boundaries builds): a header that needs a room its library links PRIVATE,
+# or that leans on what its includer happened to include first, fails there. The portable
+# headers are checked by the native build; the _win headers, which are the Win32 build's only as
+# the _win sources are, by the Win32 build.
+function(hc_headers target folder)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${folder}/*.h)
+  set(win32_headers ${headers})
+  list(FILTER headers EXCLUDE REGEX "_win\\.h$")
+  list(FILTER win32_headers INCLUDE REGEX "_win\\.h$")
+  target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${folder} FILES ${headers})
+  set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+  if(HC_WIN32)
+    target_sources(${target} PUBLIC
+      FILE_SET win32_headers TYPE HEADERS BASE_DIRS ${folder} FILES ${win32_headers})
+    set_target_properties(${target} PROPERTIES INTERFACE_HEADER_SETS_TO_VERIFY win32_headers)
+    target_compile_definitions(${target} INTERFACE ${HC_WIN32_DEFINITIONS})
+  endif()
+endfunction()
+
 # Tests, benchmarks and fuzzers name their own helpers from the project root
 # (`#include "tests/native/support/Fakes.h"`), so tests/, bench/ and fuzz/ (and the shared fakes'
 # folder) have the root as an include directory of their own targets. It opens no room: from the
@@ -83,7 +107,7 @@ function(hc_core_library name)
     list(APPEND sources ${A_WIN32_SOURCES})
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  hc_headers(${name} ${CMAKE_CURRENT_SOURCE_DIR}/include)
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   if(HC_WIN32)
     target_link_libraries(${name} PUBLIC ${A_WIN32_LIBS} PRIVATE ${A_WIN32_PRIVATE_LIBS})
