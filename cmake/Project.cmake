@@ -63,9 +63,11 @@ endfunction()
 
 # Each room's headers sit in its include folder, <room>/include/<room>/Name.h, so a header is
 # named `#include "room/Name.h"` wherever it is used, and that folder is an include directory of
-# the room's library alone: a target sees a room's headers only by linking its library, and a
-# library passes on only what it links PUBLIC. Nothing is made in the build tree for this, so it
-# holds the same on every host.
+# the room's library alone (a second library in a room has a folder of its own, as the host's
+# client has in host/client/include/). A target sees a room's headers only by linking its
+# library; a library links a room PUBLIC where its own headers include that room's, PRIVATE
+# where only its sources do, and passes on only the PUBLIC ones. Nothing is made in the build
+# tree for this, so it holds the same on every host; tests/boundaries checks it.
 #
 # The headers of an include folder are the target's PUBLIC header sets, and each is compiled on
 # its own, with only what the target passes on to its users (the all_verify_interface_header_sets
