@@ -8,6 +8,7 @@
 hc_probe(own_header               sees    hc_hllapi         hllapi/Binding.h)
 hc_probe(public_dependency        sees    hc_hllapi         platform/CodePage.h)
 hc_probe(public_of_public         sees    hc_runner         platform/CodePage.h)
+hc_probe(console_public_viewer    sees    hc_console        viewer/TextViewer.h)
 hc_probe(unlinked_room            blind   hc_hllapi         viewer/ScreenViews.h)
 hc_probe(unlinked_room_below      blind   hc_platform       hllapi/Binding.h)
 # A library's PRIVATE links stay its own: the script language uses the interface vocabulary and
@@ -18,7 +19,6 @@ hc_probe(private_of_public        blind   hc_runner         hllapi/Functions.h)
 # The script language no longer reaches the viewer, nor the trace library the script language.
 hc_probe(script_without_viewer    blind   hc_script         viewer/ScreenViews.h)
 hc_probe(trace_without_script     blind   hc_trace          script/Script.h)
-hc_probe(console_public_viewer    sees    hc_console        viewer/TextViewer.h)
 if(HC_WIN32)
   # One room, two libraries: the host program's side does not see the client's header.
   hc_probe(host_core_without_client blind hc_host_core      host/HostProcess_win.h)
