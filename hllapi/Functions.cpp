@@ -1,6 +1,7 @@
 // The function table. A new function is one row here, one handler in the session engine
 // (session/Engine.cpp), a terminal method where it needs a fact no terminal gives yet, a row of the
-// contract table and a conformance check; the README's table of named forms is made from here.
+// contract table and a conformance check; the script format page's table of named forms is made
+// from here (docs/adding-a-function.md lists every file a new function touches).
 #include "hllapi/Functions.h"
 
 #include <algorithm>

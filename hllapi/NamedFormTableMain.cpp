@@ -1,4 +1,4 @@
-// Prints the README's table of named forms (hllapi/NamedFormTable.h), for scripts/named-forms-table.
+// Prints the table of named forms (hllapi/NamedFormTable.h), for scripts/named-forms-table.
 #include <iostream>
 
 #include "hllapi/NamedFormTable.h"

@@ -1,5 +1,5 @@
-// Walks the console on the simulated session through the states the README shows, and at each
-// one asks the screenshot script to take its picture: it writes <folder>\<name>.rect with the
+// Walks the console on the simulated session through the states the pages in docs/ show, and at
+// each one asks the screenshot script to take its picture: it writes <folder>\<name>.rect with the
 // screen rectangle to crop ("left top width height"), then one line per window, bottom to top
 // ("xid left top width height", xid the window's X11 window under Wine, 0 when unknown), and
 // waits for <folder>\<name>.done.

@@ -104,7 +104,7 @@ struct FunctionInfo {
     std::int32_t scriptLength = -1;  // the length passed without one; -1: the data's bytes
     std::string_view dataPrefix;     // for ScriptOperand::Mode: the bytes before the letter
     std::string_view modes;          // for ScriptOperand::Mode: the letters it may be
-    // What the README's table of named forms adds after the syntax, in Markdown.
+    // What the table of named forms adds after the syntax, in Markdown.
     std::string_view scriptNote;
 };
 

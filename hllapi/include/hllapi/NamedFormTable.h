@@ -1,6 +1,6 @@
-// The README's table of the call scripts' named forms, made from the function table, so that the
-// table says what the parser reads. scripts/named-forms-table writes it into the README; a test
-// fails when the README's copy is not what this makes.
+// The table of the call scripts' named forms, made from the function table, so that the table
+// says what the parser reads. scripts/named-forms-table writes it into the script format page; a
+// test fails when the page's copy is not what this makes.
 #pragma once
 
 #include <string>
@@ -11,7 +11,8 @@ namespace hllapi {
 // and the rows of the script's own `call` and `pause`; each line ends with a line feed.
 std::string NamedFormTable();
 
-// The lines between which the README holds the table.
+// The page that holds the table, from the source tree's root, and the lines between which it does.
+inline constexpr char kNamedFormTablePage[] = "docs/script-format.md";
 inline constexpr char kNamedFormTableBegin[] = "<!-- named-form table -->";
 inline constexpr char kNamedFormTableEnd[] = "<!-- end of named-form table -->";
 

@@ -1,4 +1,4 @@
-// The README's table of named forms is the one the function table makes.
+// The script format page's table of named forms is the one the function table makes.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,22 +10,24 @@
 
 namespace {
 
-std::string ReadmeTable() {
-    std::ifstream file(std::string(HC_SOURCE_DIR) + "/README.md", std::ios::binary);
+std::string PageTable() {
+    std::ifstream file(std::string(HC_SOURCE_DIR) + "/" + hllapi::kNamedFormTablePage,
+                       std::ios::binary);
     std::stringstream text;
     text << file.rdbuf();
-    const std::string readme = text.str();
+    const std::string page = text.str();
     const std::string begin = std::string(hllapi::kNamedFormTableBegin) + "\n";
     const std::string end = std::string("\n") + hllapi::kNamedFormTableEnd + "\n";
-    const std::size_t from = readme.find(begin);
-    const std::size_t to = readme.find(end);
+    const std::size_t from = page.find(begin);
+    const std::size_t to = page.find(end);
     if (from == std::string::npos || to == std::string::npos || to < from) return "(no table)";
-    return readme.substr(from + begin.size(), to + 1 - from - begin.size());
+    return page.substr(from + begin.size(), to + 1 - from - begin.size());
 }
 
-TEST(NamedFormTable, ReadmeHoldsTheTable) {
-    EXPECT_EQ(ReadmeTable(), hllapi::NamedFormTable())
-        << "README.md's table of named forms is stale: run scripts/named-forms-table";
+TEST(NamedFormTable, PageHoldsTheTable) {
+    EXPECT_EQ(PageTable(), hllapi::NamedFormTable())
+        << hllapi::kNamedFormTablePage
+        << "'s table of named forms is stale: run scripts/named-forms-table";
 }
 
 TEST(NamedFormTable, EveryNamedFormHasItsRowWithItsNumber) {

@@ -2,7 +2,8 @@
 // runner passes whole on the simulated session (of either width) and as a plain script, fails
 // the library that answers 0 to everything naming its checks, --compare of the simulated session
 // with the one that shows nulls as blanks finds that difference and no other, and the simulated
-// sessions of both widths agree.
+// sessions of both widths agree. The suite's Markdown on the simulated session is the table the
+// conformance page shows.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -22,6 +23,7 @@ using runner_test::RunProgram;
 using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
+using testing_support::ExeFolder;
 using testing_support::FixtureFolder;
 using testing_support::kOtherBits;
 using testing_support::OtherBinFolder;
@@ -97,8 +99,32 @@ TEST(Conformance, ALibraryThatAnswersZeroToEverythingFailsNamingTheFailingChecks
     EXPECT_EQ(LastLine(run.out).find("(100%)"), std::string::npos) << run.out;
 }
 
+// The suite on the simulated session as Markdown, run once for the tests that read it.
+const runner_test::Run& MarkdownRun() {
+    static const runner_test::Run run =
+        RunProgram(RunnerExe(), {L"--conformance", L"--markdown"}, BinFolder());
+    return run;
+}
+
+// The lines between the simulated session's marker lines of the conformance page, which the
+// build copies beside this test; empty when the page or a marker line is missing.
+std::vector<std::string> PageTable() {
+    std::vector<std::string> table;
+    bool inside = false;
+    for (const std::string& line : Lines(ReadTextFile(ExeFolder() + L"\\conformance.md"))) {
+        if (line == "<!-- conformance table: simulated-session -->") {
+            inside = true;
+        } else if (line == "<!-- end of conformance table: simulated-session -->") {
+            return table;
+        } else if (inside) {
+            table.push_back(line);
+        }
+    }
+    return {};
+}
+
 TEST(Conformance, MarkdownGivesOneTableRowPerCheck) {
-    auto run = RunProgram(RunnerExe(), {L"--conformance", L"--markdown"}, BinFolder());
+    const runner_test::Run& run = MarkdownRun();
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
     std::vector<std::string> lines = Lines(run.out);
     const std::vector<std::string> checks = CheckNames();
@@ -108,6 +134,16 @@ TEST(Conformance, MarkdownGivesOneTableRowPerCheck) {
     EXPECT_EQ(lines[2], "| Disconnect without a connection gives 1 | `rc 1` | `rc 1` | ok |");
     EXPECT_EQ(lines[lines.size() - 2], "");
     EXPECT_TRUE(EndsWith(lines.back(), " checks passed (100%).")) << run.out;
+}
+
+TEST(Conformance, MarkdownIsThePageTable) {
+    const std::vector<std::string> page = PageTable();
+    ASSERT_FALSE(page.empty()) << "docs/conformance.md lacks the simulated session's table";
+    const runner_test::Run& run = MarkdownRun();
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(Lines(run.out), page)
+        << "docs/conformance.md's table of the simulated session is stale: run "
+           "scripts/conformance-tables";
 }
 
 constexpr const char* kSession =
