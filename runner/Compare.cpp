@@ -4,9 +4,8 @@
 #include "runner/Compare.h"
 
 #include <algorithm>
-#include <memory>
-#include <utility>
 
+#include "runner/HostedEngine.h"
 #include "script/Parser.h"
 
 namespace runner {
@@ -109,13 +108,9 @@ int RunCompare(const Options& options, RunnerSystem& system, script::Clock& cloc
     const std::string firstName =
         options.library.empty() ? "whllapi.dll (as the console finds it)" : options.library;
     std::string failure;
-    std::unique_ptr<script::CallPort> first = system.StartHost(options.library, failure);
-    if (!first) {
-        system.Err(std::string(kProgram) + failure + "\n");
-        return kExitLibrary;
-    }
-    std::unique_ptr<script::CallPort> other = system.StartHost(options.compare, failure);
-    if (!other) {
+    HostedEngine first(system, clock, codePage, {options.library, options.timeoutMs, {}, nullptr});
+    HostedEngine other(system, clock, codePage, {options.compare, options.timeoutMs, {}, nullptr});
+    if (!first.Start(failure) || !other.Start(failure)) {
         system.Err(std::string(kProgram) + failure + "\n");
         return kExitLibrary;
     }
@@ -124,22 +119,19 @@ int RunCompare(const Options& options, RunnerSystem& system, script::Clock& cloc
     int agree = 0, differ = 0;
     bool hostFailed = false;
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        // The first script takes the hosts that proved both libraries load.
-        if (i > 0) {
-            first = system.StartHost(options.library, failure);
-            other = first ? system.StartHost(options.compare, failure) : nullptr;
-            if (!first || !other) {
-                hostFailed = true;
-                system.Err(std::string(kProgram) + scripts[i].fileName + ": " + failure +
-                           "; the script was not compared\n");
-                continue;
-            }
+        // The first script takes the hosts that proved both libraries load; a call that ended
+        // one leaves the rest of its script not run on that side, as a run would.
+        if (i > 0 && (!first.Start(failure) || !other.Start(failure))) {
+            first.Stop();
+            other.Stop();
+            hostFailed = true;
+            system.Err(std::string(kProgram) + scripts[i].fileName + ": " + failure +
+                       "; the script was not compared\n");
+            continue;
         }
-        script::Engine firstEngine(*first, clock, codePage, options.timeoutMs);
-        script::Engine otherEngine(*other, clock, codePage, options.timeoutMs);
         for (const script::Statement& statement : scripts[i].statements) {
-            const script::StatementResult a = firstEngine.Run(statement);
-            const script::StatementResult b = otherEngine.Run(statement);
+            const script::StatementResult a = first.Run(statement);
+            const script::StatementResult b = other.Run(statement);
             std::vector<std::string> differences = Differences(statement, a, b, codePage);
             if (differences.empty()) {
                 ++agree;

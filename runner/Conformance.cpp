@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include "hllapi/Extensions.h"
 #include "hllapi/Functions.h"
+#include "runner/HostedEngine.h"
 #include "script/JUnit.h"
 #include "script/Parser.h"
 #include "script/Report.h"
@@ -329,18 +329,14 @@ namespace {
 // lines that did not pass, and whether the screen changed between its last two Copy PS calls
 // (before and after the key that should bring the first screen back). A host that does not
 // repaint after Clear leaves the screen as the suite made it, and the next run would start there.
-std::string TeardownReport(const std::vector<script::Statement>& teardown, const Options& options,
-                           RunnerSystem& system, script::Clock& clock, const platform::CodePage& codePage,
-                           std::unique_ptr<script::CallPort>& port, std::unique_ptr<script::Engine>& engine) {
+std::string TeardownReport(const std::vector<script::Statement>& teardown, HostedEngine& hosted) {
     std::string failure;
-    if (!port) port = system.StartHost(options.library, failure);
-    if (!port) return "teardown: not run: " + failure + "\n";
-    if (!engine) engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
+    if (!hosted.Running() && !hosted.Start(failure)) return "teardown: not run: " + failure + "\n";
     std::string text;
     bool passed = true;
     std::vector<std::string> screens;
     for (const script::Statement& statement : teardown) {
-        const script::StatementResult result = engine->Run(statement);
+        const script::StatementResult result = hosted.Run(statement);
         passed = passed && result.verdict == script::Verdict::Ok;
         if (result.verdict != script::Verdict::Ok) text += script::ReportLine(statement, result) + "\n";
         if (statement.call.function == hllapi::fn::kCopyPresentationSpace &&
@@ -380,23 +376,16 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
     }
 
     std::string failure;
-    std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
-    if (!port) return UnusableLibrary(options, system, codePage, {}, failure);
-    auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
+    HostedEngine hosted(system, clock, codePage, {options.library, options.timeoutMs, {}, nullptr});
+    if (!hosted.Start(failure)) return UnusableLibrary(options, system, codePage, {}, failure);
     std::vector<CheckRow> rows;
     std::vector<script::ScriptRecord> records;
     bool hostFailed = false;
     for (const Check& check : parsed.suite->checks) {
-        if (!port && !hostFailed) {
-            // The check before ended its host; this one starts in a fresh one.
-            port = system.StartHost(options.library, failure);
-            if (port) {
-                engine =
-                    std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs);
-            } else {
-                hostFailed = true;
-                system.Err(std::string(kProgram) + failure + "\n");
-            }
+        // The check before ended its host; this one starts in a fresh one.
+        if (!hosted.Running() && !hostFailed && !hosted.Start(failure)) {
+            hostFailed = true;
+            system.Err(std::string(kProgram) + failure + "\n");
         }
         script::ScriptRecord record;
         record.fileName = shownName + ": " + check.name;
@@ -406,22 +395,19 @@ int RunConformance(const Options& options, const std::string& builtInSuite, Runn
                 result.verdict = script::Verdict::Skip;
                 result.details = "not run: the library host could not be started";
             } else {
-                result = engine->Run(statement);
+                result = hosted.Run(statement);
             }
             record.statements.push_back(statement);
             record.results.push_back(std::move(result));
         }
         rows.push_back(JudgeCheck(check, record.results));
         records.push_back(std::move(record));
-        if (engine && engine->EndedAtLine() != 0) {
-            engine.reset();
-            port.reset();
-        }
+        hosted.StopIfEnded();
     }
     // The teardown's words come before the table, which ends with the share; beside a Markdown
     // table meant for a page they go to the error output.
     if (!parsed.suite->teardown.empty()) {
-        const std::string said = TeardownReport(parsed.suite->teardown, options, system, clock, codePage, port, engine);
+        const std::string said = TeardownReport(parsed.suite->teardown, hosted);
         options.markdown ? system.Err(said) : system.Out(said);
     }
     system.Out(options.markdown ? ConformanceMarkdown(rows)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hllapi/Functions.h"
+#include "runner/HostedEngine.h"
 #include "runner/SuiteInput.h"
 #include "script/EmitCpp.h"
 #include "script/Html.h"
@@ -385,6 +386,29 @@ bool Prepare(const Options& options, RunnerSystem& system, const platform::CodeP
     return true;
 }
 
+// What a run of scripts and one of standard input begin with: the page draws copied screens with
+// --show-screen, and every script is read in one context. False after a usage error, named.
+bool BeginRun(const Options& options, RunnerSystem& system, const platform::CodePage& codePage, RunContext& context,
+              script::HtmlOptions& page) {
+    // A report that would write over a file of the run is never written, not even to say so.
+    if (!OutputsAreNotInputs(options, system)) return false;
+    page.copies = options.showScreen;
+    return MakeRunContext(options, system, codePage, context);
+}
+
+// The reports are written in every outcome, each secret masked.
+void WriteMaskedReports(const Options& options, RunnerSystem& system, const script::Masker& masker,
+                        std::span<const script::JUnitSuite> suites, const std::string& html, int& status) {
+    const std::vector<script::JUnitSuite> masked = Masked(suites, masker);
+    const std::string shown = masker.Text(html);
+    WriteReports(options, system, masked, &shown, status);
+}
+
+// The engines that run scripts keep the screens the reports draw and show no secret.
+HostedEngine::Settings ScriptEngineSettings(const Options& options, const script::Masker& masker) {
+    return {options.library, options.timeoutMs, EngineOptionsFor(options), &masker};
+}
+
 // The running of the prepared units: each with its retries, one at a time or on workers.
 class SuiteRun {
   public:
@@ -449,12 +473,15 @@ class SuiteRun {
   private:
     // The first unit's first attempt takes the host that proved the library loads; every other
     // attempt, and a teardown after a crash, a fresh one.
-    std::unique_ptr<script::CallPort> StartHost(bool first, std::string& why) {
+    bool StartHost(bool first, HostedEngine& hosted, std::string& why) {
         if (first) {
             std::lock_guard<std::mutex> lock(probeMutex_);
-            if (probe_) return std::move(probe_);
+            if (probe_) {
+                hosted.Start(std::move(probe_));
+                return true;
+            }
         }
-        return system_.StartHost(options_.library, why);
+        return hosted.Start(why);
     }
 
     void RunUnit(std::size_t index, std::size_t worker, const std::function<void(const std::string&)>& out,
@@ -475,9 +502,9 @@ class SuiteRun {
             if (!heading.empty()) out("== " + heading + "\n");
             script::Summary summary;
             std::string why;
-            std::unique_ptr<script::CallPort> port = StartHost(index == 0 && attempt == 1, why);
+            HostedEngine hosted(system_, clock_, codePage_, ScriptEngineSettings(options_, masker_));
             script::ScriptRecord record;
-            if (!port) {
+            if (!StartHost(index == 0 && attempt == 1, hosted, why)) {
                 outcome.hostFailed = true;
                 outcome.err += std::string(kProgram) + script.fileName + ": " + why + "\n";
                 record = SkipAll(script, "the library host could not be started");
@@ -486,27 +513,24 @@ class SuiteRun {
                     out(Printed(options_, codePage_, record.statements[k], record.results[k]));
                 }
             } else {
-                std::unique_ptr<script::CallPort> teardownHost;
                 script::RunRules rules;
                 rules.failFast = options_.failFast;
                 rules.freshPort = [&]() -> script::CallPort* {
                     std::string teardownWhy;
-                    teardownHost = system_.StartHost(options_.library, teardownWhy);
-                    if (!teardownHost) {
+                    script::CallPort* fresh = hosted.FreshPort(teardownWhy);
+                    if (fresh == nullptr) {
                         outcome.hostFailed = true;
                         outcome.err += std::string(kProgram) + script.fileName + ": " + teardownWhy + "\n";
                     }
-                    return teardownHost.get();
+                    return fresh;
                 };
-                const auto refused = Refusal(*port, script.fileName);
+                const auto refused = Refusal(hosted.Port(), script.fileName);
                 if (refused) {
                     summary.Add(refused->second);
                     out(Printed(options_, codePage_, refused->first, refused->second));
                 }
-                script::Engine engine(*port, clock_, codePage_, options_.timeoutMs, EngineOptionsFor(options_));
-                engine.SetMasker(&masker_);
                 record = script::RunScript(
-                    script, engine,
+                    script, hosted.Engine(),
                     [&](const script::Statement& statement, const script::StatementResult& result) {
                         summary.Add(result);
                         out(Printed(options_, codePage_, statement, result));
@@ -539,19 +563,10 @@ class SuiteRun {
 
 int RunScripts(const Options& options, RunnerSystem& system, script::Clock& clock,
                const platform::CodePage& codePage) {
-    // A report that would write over a file of the run is never written, not even to say so.
-    if (!OutputsAreNotInputs(options, system)) return kExitUsage;
-    script::HtmlOptions page;
-    page.copies = options.showScreen;
     RunContext context;
-    if (!MakeRunContext(options, system, codePage, context)) return kExitUsage;
+    script::HtmlOptions page;
+    if (!BeginRun(options, system, codePage, context, page)) return kExitUsage;
     const script::Masker& masker = context.masker;
-    // The reports are written in every outcome, each secret masked.
-    auto writeReports = [&](std::span<const script::JUnitSuite> suites, const std::string& html, int& status) {
-        const std::vector<script::JUnitSuite> masked = Masked(suites, masker);
-        const std::string shown = masker.Text(html);
-        WriteReports(options, system, masked, &shown, status);
-    };
     Prepared prepared;
     std::vector<script::JUnitSuite> errors;
     if (!Prepare(options, system, codePage, context, prepared, errors)) {
@@ -559,7 +574,7 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
         for (const script::JUnitSuite& suite : errors) {
             for (const script::JUnitCase& c : suite.cases) page.errors.push_back(c.message);
         }
-        writeReports(errors, script::HtmlReport({}, page, codePage), status);
+        WriteMaskedReports(options, system, masker, errors, script::HtmlReport({}, page, codePage), status);
         return status;
     }
 
@@ -592,24 +607,20 @@ int RunScripts(const Options& options, RunnerSystem& system, script::Clock& cloc
     std::vector<script::JUnitSuite> suites;
     for (const script::ScriptRecord& record : records) suites.push_back(script::SuiteOf(record));
     page.summary = script::SummaryLine(summary);
-    writeReports(suites, options.html.empty() ? std::string() : script::HtmlReport(records, page, codePage), status);
+    WriteMaskedReports(options, system, masker, suites,
+                       options.html.empty() ? std::string() : script::HtmlReport(records, page, codePage), status);
     return status;
 }
 
 int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock& clock,
                      const platform::CodePage& codePage) {
-    if (!OutputsAreNotInputs(options, system)) return kExitUsage;
-    script::HtmlOptions page;
-    page.copies = options.showScreen;
     RunContext context;
-    if (!MakeRunContext(options, system, codePage, context)) return kExitUsage;
+    script::HtmlOptions page;
+    if (!BeginRun(options, system, codePage, context, page)) return kExitUsage;
     const script::Masker& masker = context.masker;
     std::string failure;
-    std::unique_ptr<script::CallPort> port = system.StartHost(options.library, failure);
-    if (!port) return UnusableLibrary(options, system, codePage, page, failure);
-    const script::EngineOptions engineOptions = EngineOptionsFor(options);
-    auto engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs, engineOptions);
-    engine->SetMasker(&masker);
+    HostedEngine hosted(system, clock, codePage, ScriptEngineSettings(options, masker));
+    if (!hosted.Start(failure)) return UnusableLibrary(options, system, codePage, page, failure);
     script::LineParser parser("-", codePage, context.parse);
     script::ScriptRecord record;
     record.fileName = "-";
@@ -618,7 +629,7 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     script::Summary summary;
     // A refused registration, each time a host starts: a line, a case of JUnit, a line of the page.
     auto refusal = [&] {
-        if (auto refused = Refusal(*port, "-")) {
+        if (auto refused = Refusal(hosted.Port(), "-")) {
             summary.Add(refused->second);
             system.Out(masker.Text(Printed(options, codePage, refused->first, refused->second)));
             suite.cases.push_back(script::CaseOf(refused->first, refused->second));
@@ -645,29 +656,24 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
             continue;
         }
         if (!parsed.statement) continue;
-        if (!port) {
+        if (!hosted.Running()) {
             // The last call ended its host: this statement gets a fresh one, as a next script
             // would.
-            port = system.StartHost(options.library, failure);
-            if (!port) {
+            if (!hosted.Start(failure)) {
                 system.Err(std::string(kProgram) + failure + "\n");
                 hostFailed = true;
                 break;
             }
-            engine = std::make_unique<script::Engine>(*port, clock, codePage, options.timeoutMs, engineOptions);
-            engine->SetMasker(&masker);
             refusal();
         }
-        script::StatementResult result = engine->Run(*parsed.statement);
+        script::StatementResult result = hosted.Run(*parsed.statement);
         summary.Add(result);
         system.Out(masker.Text(Printed(options, codePage, *parsed.statement, result)));
         suite.cases.push_back(script::CaseOf(*parsed.statement, result));
         record.statements.push_back(*parsed.statement);
         record.results.push_back(std::move(result));
-        if (engine->EndedAtLine() != 0) {
+        if (hosted.StopIfEnded()) {
             system.Err(std::string(kProgram) + "the library host ended; the next statement starts a fresh one\n");
-            engine.reset();
-            port.reset();
         }
     }
     system.Out(script::SummaryLine(summary) + "\n");
@@ -677,9 +683,8 @@ int RunStandardInput(const Options& options, RunnerSystem& system, script::Clock
     const script::JUnitSuite suites[] = {std::move(suite)};
     page.summary = script::SummaryLine(summary);
     const script::ScriptRecord records[] = {std::move(record)};
-    const std::string html =
-        options.html.empty() ? std::string() : masker.Text(script::HtmlReport(records, page, codePage));
-    WriteReports(options, system, Masked(suites, masker), &html, status);
+    WriteMaskedReports(options, system, masker, suites,
+                       options.html.empty() ? std::string() : script::HtmlReport(records, page, codePage), status);
     return status;
 }
 

@@ -4,7 +4,9 @@
 // overwrite an input refused.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,44 @@ TEST_F(RunSuite, FailFastStopsAScriptAtItsFirstFailureAndItsTeardownStillRuns) {
     // The failure's screen copy and the session's size for it, then the teardown.
     EXPECT_EQ(Functions(), (std::vector<std::int32_t>{1, 902, 5, 22, 2}));
     EXPECT_TRUE(HasLineStarting(system.out, "a.hls:3: skip  copyps  not run: line 2 did not pass (--fail-fast)"));
+}
+
+TEST_F(RunSuite, ATeardownAfterACrashRunsInAFreshHostOrIsSkippedNamingWhy) {
+    struct Case {
+        const char* name;
+        std::deque<bool> startFails;
+        int status;
+        const char* teardownLine;
+        std::vector<std::pair<int, std::int32_t>> calls;  // host, function
+        const char* err;
+    };
+    const Case cases[] = {
+        {"a fresh host", {}, runner::kExitFailed, "a.hls:5: ok  disconnect", {{1, 1}, {1, 900}, {2, 2}}, ""},
+        {"no fresh host",
+         {false, true},
+         runner::kExitLibrary,
+         "a.hls:5: skip  disconnect  not run: no fresh library host for the teardown",
+         {{1, 1}, {1, 900}},
+         "hllapi-run: a.hls: library not found: C:\\nowhere\\whllapi.dll\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.out.clear();
+        system.err.clear();
+        system.calls.clear();
+        system.starts = 0;
+        system.startFails = c.startFails;
+        system.files["a.hls"] = "connect A\ncall 900\ncopyps\nteardown\ndisconnect\n";
+        EXPECT_EQ(Run({"a.hls"}), c.status) << system.out << system.err;
+        EXPECT_TRUE(HasLineStarting(system.out, "a.hls:3: skip  copyps  not run: the library's host ended at line 2"))
+            << system.out;
+        EXPECT_TRUE(HasLineStarting(system.out, c.teardownLine)) << system.out;
+        std::vector<std::pair<int, std::int32_t>> calls;
+        for (const Logged& call : system.calls) calls.emplace_back(call.host, call.function);
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(system.starts, 2);
+        EXPECT_EQ(system.err, c.err);
+    }
 }
 
 TEST_F(RunSuite, ParallelScriptsPrintTheirLinesTogetherInTheOrderGivenAndACrashCostsOnlyItsOwn) {
