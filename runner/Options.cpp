@@ -71,6 +71,49 @@ std::string FileName(std::string Options::*member, const char* name, Options& op
     return text.empty() ? std::string(name) + " needs a file name" : std::string();
 }
 
+std::string ReadVar(Options& options, const std::string& text) {
+    const std::size_t eq = text.find('=');
+    const std::string name = text.substr(0, eq);
+    if (eq == std::string::npos || !IsVariableName(name)) {
+        return "--var takes NAME=VALUE, NAME of letters, digits and _, not '" + text + "'";
+    }
+    options.vars.emplace_back(name, text.substr(eq + 1));
+    return {};
+}
+
+std::string ReadSecret(Options& options, const std::string& text) {
+    // A value here would be on the command line, which other users of the machine can read.
+    if (text.find('=') != std::string::npos) {
+        return "--secret takes the name of an environment variable, never a value";
+    }
+    if (!IsVariableName(text)) return "--secret takes a NAME of letters, digits and _, not '" + text + "'";
+    options.secrets.push_back(text);
+    return {};
+}
+
+std::string ReadSessions(Options& options, const std::string& text) {
+    options.sessions.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = text.find(',', start);
+        options.sessions.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (options.sessions.back().empty()) return "--sessions takes names separated by commas, not '" + text + "'";
+        if (comma == std::string::npos) return {};
+        start = comma + 1;
+    }
+}
+
+std::string ReadShard(Options& options, const std::string& text) {
+    const std::size_t slash = text.find('/');
+    std::int32_t k = 0, n = 0;
+    if (slash == std::string::npos || !ReadWhole(text.substr(slash + 1), 1, 1000000, n) ||
+        !ReadWhole(text.substr(0, slash), 1, n, k)) {
+        return "--shard takes K/N, a share K from 1 to N of N shares, not '" + text + "'";
+    }
+    options.shard = k;
+    options.shards = n;
+    return {};
+}
+
 const std::vector<Option>& Table() {
     static const std::vector<Option> table = {
         {"--help", "-h", false, [](Options& o, const std::string&) { return Flag(&Options::help, o); }},
@@ -108,31 +151,13 @@ const std::vector<Option>& Table() {
              o.startup = false;
              return std::string();
          }},
-        {"--var", nullptr, true,
-         [](Options& o, const std::string& v) {
-             const std::size_t eq = v.find('=');
-             const std::string name = v.substr(0, eq);
-             if (eq == std::string::npos || !IsVariableName(name)) {
-                 return "--var takes NAME=VALUE, NAME of letters, digits and _, not '" + v + "'";
-             }
-             o.vars.emplace_back(name, v.substr(eq + 1));
-             return std::string();
-         }},
+        {"--var", nullptr, true, ReadVar},
         {"--vars", nullptr, true,
          [](Options& o, const std::string& v) {
              o.varsFiles.push_back(v);
              return v.empty() ? std::string("--vars needs a file name") : std::string();
          }},
-        {"--secret", nullptr, true,
-         [](Options& o, const std::string& v) {
-             // A value here would be on the command line, which other users of the machine can read.
-             if (v.find('=') != std::string::npos) {
-                 return std::string("--secret takes the name of an environment variable, never a value");
-             }
-             if (!IsVariableName(v)) return "--secret takes a NAME of letters, digits and _, not '" + v + "'";
-             o.secrets.push_back(v);
-             return std::string();
-         }},
+        {"--secret", nullptr, true, ReadSecret},
         {"--columns", nullptr, true,
          [](Options& o, const std::string& v) {
              return ReadWhole(v, 1, kMaxColumns, o.columns)
@@ -165,29 +190,8 @@ const std::vector<Option>& Table() {
                         : "-j takes a number of scripts at once from 1 to " + std::to_string(kMaxJobs) + ", not '" +
                               v + "'";
          }},
-        {"--sessions", nullptr, true,
-         [](Options& o, const std::string& v) {
-             o.sessions.clear();
-             for (std::size_t start = 0;;) {
-                 const std::size_t comma = v.find(',', start);
-                 o.sessions.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-                 if (o.sessions.back().empty()) return "--sessions takes names separated by commas, not '" + v + "'";
-                 if (comma == std::string::npos) return std::string();
-                 start = comma + 1;
-             }
-         }},
-        {"--shard", nullptr, true,
-         [](Options& o, const std::string& v) {
-             const std::size_t slash = v.find('/');
-             std::int32_t k = 0, n = 0;
-             if (slash == std::string::npos || !ReadWhole(v.substr(slash + 1), 1, 1000000, n) ||
-                 !ReadWhole(v.substr(0, slash), 1, n, k)) {
-                 return "--shard takes K/N, a share K from 1 to N of N shares, not '" + v + "'";
-             }
-             o.shard = k;
-             o.shards = n;
-             return std::string();
-         }},
+        {"--sessions", nullptr, true, ReadSessions},
+        {"--shard", nullptr, true, ReadShard},
     };
     return table;
 }
@@ -199,16 +203,57 @@ const Option* Find(const std::string& name) {
     return nullptr;
 }
 
-}  // namespace
+// The first fault found in a command line: the one its usage error names.
+class FirstError {
+  public:
+    void operator()(std::string why) {
+        if (text_.empty()) text_ = std::move(why);
+    }
+    bool Any() const { return !text_.empty(); }
+    std::string Take() { return std::move(text_); }
 
-ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
-    ParsedOptions parsed;
-    Options options;
+  private:
+    std::string text_;
+};
+
+// An option's name and the value given in the same argument, if any: "--name=value", or a
+// short option's value after it, "-j4".
+std::pair<std::string, std::optional<std::string>> NameAndInlineValue(const std::string& argument) {
+    if (std::size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
+        return {argument.substr(0, eq), argument.substr(eq + 1)};
+    }
+    if (argument.rfind("--", 0) != 0 && argument.size() > 2) return {argument.substr(0, 2), argument.substr(2)};
+    return {argument, std::nullopt};
+}
+
+// Reads the option that arguments[i] names into options, its value from the next argument when
+// it takes one there (i then moves on to it); naming through fail what is wrong.
+void ReadOption(const std::vector<std::string>& arguments, std::size_t& i, Options& options, FirstError& fail) {
+    const std::string& argument = arguments[i];
+    const auto [name, inlineValue] = NameAndInlineValue(argument);
+    const Option* option = Find(name);
+    if (option == nullptr || (!option->takesValue && inlineValue && name.rfind("--", 0) != 0)) {
+        fail("unknown option " + (option == nullptr ? name : argument));
+        return;
+    }
+    std::string value;
+    if (!option->takesValue) {
+        if (inlineValue) fail(name + " takes no value");
+    } else if (inlineValue) {
+        value = *inlineValue;
+    } else if (i + 1 >= arguments.size()) {
+        fail(name + " needs a value");
+        return;
+    } else {
+        value = arguments[++i];
+    }
+    if (std::string why = option->read(options, value); !why.empty()) fail(why);
+}
+
+// Every argument in order: "-" and the scripts, the options, and "--" that ends them. Stops at
+// --help.
+void ReadArguments(const std::vector<std::string>& arguments, Options& options, FirstError& fail) {
     bool optionsEnded = false;
-    std::string error;
-    auto fail = [&error](std::string why) {
-        if (error.empty()) error = std::move(why);
-    };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
         if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
@@ -223,51 +268,36 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
             optionsEnded = true;
             continue;
         }
-        std::string name = argument;
-        std::optional<std::string> inlineValue;
-        if (std::size_t eq = argument.find('='); argument.rfind("--", 0) == 0 && eq != std::string::npos) {
-            name = argument.substr(0, eq);
-            inlineValue = argument.substr(eq + 1);
-        } else if (argument.rfind("--", 0) != 0 && argument.size() > 2) {
-            // A short option's value may follow it in the same argument: -j4.
-            name = argument.substr(0, 2);
-            inlineValue = argument.substr(2);
-        }
-        const Option* option = Find(name);
-        if (option == nullptr || (!option->takesValue && inlineValue && name.rfind("--", 0) != 0)) {
-            fail("unknown option " + (option == nullptr ? name : argument));
-            continue;
-        }
-        std::string value;
-        if (!option->takesValue) {
-            if (inlineValue) fail(name + " takes no value");
-        } else if (inlineValue) {
-            value = *inlineValue;
-        } else if (i + 1 >= arguments.size()) {
-            fail(name + " needs a value");
-            continue;
-        } else {
-            value = arguments[++i];
-        }
-        if (std::string why = option->read(options, value); !why.empty()) fail(why);
+        ReadOption(arguments, i, options, fail);
         if (options.help) break;
     }
-    if (options.help) {
-        parsed.options = std::move(options);
-        return parsed;
-    }
-    if (error.empty() && options.standardInput && !options.scripts.empty()) {
+}
+
+// What the whole command line must hold once every argument is read: what a run reads, and
+// the modes that go together.
+void CheckWhole(const Options& options, FirstError& fail) {
+    if (!fail.Any() && options.standardInput && !options.scripts.empty()) {
         fail("'-' reads statements from standard input and takes no script files besides");
     }
-    if (error.empty()) CheckModes(options, fail);
-    if (error.empty() && !options.standardInput && options.scripts.empty() && !options.conformance) {
+    if (!fail.Any()) CheckModes(options, fail);
+    if (!fail.Any() && !options.standardInput && options.scripts.empty() && !options.conformance) {
         fail("no script given");
     }
-    if (error.empty() && options.emitCpp && (options.standardInput || options.scripts.size() != 1)) {
+    if (!fail.Any() && options.emitCpp && (options.standardInput || options.scripts.size() != 1)) {
         fail("--emit cpp takes exactly one script file");
     }
-    if (!error.empty()) {
-        parsed.error = std::move(error);
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
+    ParsedOptions parsed;
+    Options options;
+    FirstError fail;
+    ReadArguments(arguments, options, fail);
+    if (!options.help) CheckWhole(options, fail);
+    if (fail.Any() && !options.help) {
+        parsed.error = fail.Take();
         return parsed;
     }
     parsed.options = std::move(options);
