@@ -146,6 +146,10 @@ private:
     bool ExpectEnd(const std::string& name);
     bool ReadCall(Call& call);
     bool ReadNamed(const hllapi::FunctionInfo& info, Call& call);
+    bool ReadOperand(const hllapi::FunctionInfo& info, Call& call, std::optional<std::int32_t>& operandLength);
+    bool ReadSessionOperand(const hllapi::FunctionInfo& info, Call& call);
+    bool ReadModeOperand(const hllapi::FunctionInfo& info, Call& call);
+    bool ReadNamedWords(const hllapi::FunctionInfo& info, Call& call);
     bool ReadExpectations(Statement& statement);
     bool ReadVersion(const char* what, std::uint16_t& version);
     bool ReadAnyCall(const Token& first, Call& call);
@@ -564,101 +568,125 @@ bool LineReader::ReadCall(Call& call) {
 }
 
 bool LineReader::ReadNamed(const hllapi::FunctionInfo& info, Call& call) {
-    const std::string name(info.scriptName);
     call.function = info.number;
     call.data = std::string(info.fixedData);
     call.buffer = info.bufferBytes;
     call.position = info.defaultPosition;
     std::optional<std::int32_t> operandLength;
+    if (!ReadOperand(info, call, operandLength)) return false;
+    call.length = operandLength        ? *operandLength
+                  : info.scriptLength >= 0 ? info.scriptLength
+                                           : static_cast<std::int32_t>(call.data.size());
+    call.lengthIsDataSize = !operandLength && info.scriptLength < 0;
+    return ReadNamedWords(info, call);
+}
+
+// The operand the named form takes after its name, by the function's table row; a length
+// given there is the call's length.
+bool LineReader::ReadOperand(const hllapi::FunctionInfo& info, Call& call,
+                             std::optional<std::int32_t>& operandLength) {
+    const std::string name(info.scriptName);
     switch (info.scriptOperand) {
         case hllapi::ScriptOperand::None:
-            break;
-        case hllapi::ScriptOperand::SessionName: {
-            const Token* peeked = nullptr;
-            if (!Peek(peeked)) return false;
-            // Without a name the named form passes the one the console passes; the form's own
-            // keyword after it (`querystatus length 17`) is not taken for a name.
-            bool keyword = false;
-            if (peeked->kind == TokenKind::Word) {
-                const std::string word = Word(*peeked);
-                keyword = (info.lengthWord && word == info.lengthName) ||
-                          (!info.positionWord.empty() && word == info.positionWord);
-            }
-            if (!info.fixedData.empty() &&
-                (peeked->kind == TokenKind::End || peeked->kind == TokenKind::Arrow || keyword)) {
-                break;
-            }
-            Token token;
-            Take(token);
-            const bool letter = token.kind == TokenKind::Word && token.end == token.begin + 1 &&
-                                Lower(line_[token.begin]) >= U'a' && Lower(line_[token.begin]) <= U'z';
-            // ${SESSION} alone names the session as a string holding its value would.
-            const bool variable = token.kind == TokenKind::Word && token.end > token.begin + 3 &&
-                                  line_.substr(token.begin, 2) == U"${" && line_[token.end - 1] == U'}';
-            if (variable) {
-                Token value;
-                std::size_t after = token.begin;
-                if (!AppendVariable(token.begin, after, value)) return false;
-                if (after != token.end) {
-                    return Fail(token.begin, "expected a session name (a letter or a string) after " + name +
-                                                 ", got " + Quoted(token));
-                }
-                call.data = value.bytes;
-                call.dataPieces = value.pieces;
-            } else if (token.kind == TokenKind::String) {
-                call.data = token.bytes;
-                call.dataPieces = token.pieces;
-            } else if (letter) {
-                call.data = std::string(1, static_cast<char>(line_[token.begin]));
-            } else {
-                return Fail(token.begin, "expected a session name (a letter or a string) after " + name +
-                                             ", got " + Quoted(token));
-            }
-            Note(token);
-            break;
-        }
+            return true;
+        case hllapi::ScriptOperand::SessionName:
+            return ReadSessionOperand(info, call);
         case hllapi::ScriptOperand::Text: {
             Token token;
             if (!ReadString(("a string after " + name).c_str(), token)) return false;
             call.data = token.bytes;
             call.dataPieces = token.pieces;
-            break;
+            return true;
         }
         case hllapi::ScriptOperand::Position:
-            if (!ReadPosition("a position after " + name, call.position)) return false;
-            break;
+            return ReadPosition("a position after " + name, call.position);
         case hllapi::ScriptOperand::Length: {
             const std::size_t at = Here();
             std::int32_t value = 0;
             if (!ReadNumber(("a number after " + name).c_str(), value)) return false;
             if (value > kMaxBufferArgument) return Fail(at, TooLong(value));
             operandLength = value;
-            break;
+            return true;
         }
-        case hllapi::ScriptOperand::Mode: {
-            Token token;
-            if (!Take(token)) return false;
-            std::string letters;
-            for (std::size_t k = 0; k < info.modes.size(); ++k) {
-                letters += k == 0 ? "" : k + 1 == info.modes.size() ? " or " : ", ";
-                letters += info.modes[k];
-            }
-            const char32_t c = token.kind == TokenKind::Word && token.end == token.begin + 1
-                                   ? Lower(line_[token.begin]) - U'a' + U'A'
-                                   : U'\0';
-            if (c < U'A' || c > U'Z' || info.modes.find(static_cast<char>(c)) == std::string_view::npos) {
-                return Fail(token.begin, "expected " + letters + " after " + name + ", got " + Quoted(token));
-            }
-            call.data = std::string(info.dataPrefix) + static_cast<char>(c);
-            Note(token);
-            break;
-        }
+        case hllapi::ScriptOperand::Mode:
+            return ReadModeOperand(info, call);
     }
-    call.length = operandLength        ? *operandLength
-                  : info.scriptLength >= 0 ? info.scriptLength
-                                           : static_cast<std::int32_t>(call.data.size());
-    call.lengthIsDataSize = !operandLength && info.scriptLength < 0;
+    return true;
+}
 
+// A session's letter, a string or ${NAME} alone; a form with a session of its own may leave
+// it out.
+bool LineReader::ReadSessionOperand(const hllapi::FunctionInfo& info, Call& call) {
+    const std::string name(info.scriptName);
+    const Token* peeked = nullptr;
+    if (!Peek(peeked)) return false;
+    // Without a name the named form passes the one the console passes; the form's own
+    // keyword after it (`querystatus length 17`) is not taken for a name.
+    bool keyword = false;
+    if (peeked->kind == TokenKind::Word) {
+        const std::string word = Word(*peeked);
+        keyword = (info.lengthWord && word == info.lengthName) ||
+                  (!info.positionWord.empty() && word == info.positionWord);
+    }
+    if (!info.fixedData.empty() &&
+        (peeked->kind == TokenKind::End || peeked->kind == TokenKind::Arrow || keyword)) {
+        return true;
+    }
+    Token token;
+    Take(token);
+    const bool letter = token.kind == TokenKind::Word && token.end == token.begin + 1 &&
+                        Lower(line_[token.begin]) >= U'a' && Lower(line_[token.begin]) <= U'z';
+    // ${SESSION} alone names the session as a string holding its value would.
+    const bool variable = token.kind == TokenKind::Word && token.end > token.begin + 3 &&
+                          line_.substr(token.begin, 2) == U"${" && line_[token.end - 1] == U'}';
+    if (variable) {
+        Token value;
+        std::size_t after = token.begin;
+        if (!AppendVariable(token.begin, after, value)) return false;
+        if (after != token.end) {
+            return Fail(token.begin, "expected a session name (a letter or a string) after " + name +
+                                         ", got " + Quoted(token));
+        }
+        call.data = value.bytes;
+        call.dataPieces = value.pieces;
+    } else if (token.kind == TokenKind::String) {
+        call.data = token.bytes;
+        call.dataPieces = token.pieces;
+    } else if (letter) {
+        call.data = std::string(1, static_cast<char>(line_[token.begin]));
+    } else {
+        return Fail(token.begin, "expected a session name (a letter or a string) after " + name +
+                                     ", got " + Quoted(token));
+    }
+    Note(token);
+    return true;
+}
+
+// One of the function's mode letters, in either case.
+bool LineReader::ReadModeOperand(const hllapi::FunctionInfo& info, Call& call) {
+    const std::string name(info.scriptName);
+    Token token;
+    if (!Take(token)) return false;
+    std::string letters;
+    for (std::size_t k = 0; k < info.modes.size(); ++k) {
+        letters += k == 0 ? "" : k + 1 == info.modes.size() ? " or " : ", ";
+        letters += info.modes[k];
+    }
+    const char32_t c = token.kind == TokenKind::Word && token.end == token.begin + 1
+                           ? Lower(line_[token.begin]) - U'a' + U'A'
+                           : U'\0';
+    if (c < U'A' || c > U'Z' || info.modes.find(static_cast<char>(c)) == std::string_view::npos) {
+        return Fail(token.begin, "expected " + letters + " after " + name + ", got " + Quoted(token));
+    }
+    call.data = std::string(info.dataPrefix) + static_cast<char>(c);
+    Note(token);
+    return true;
+}
+
+// The form's position and length words up to -> or the end of the line, each once, and the
+// ones the function cannot go without.
+bool LineReader::ReadNamedWords(const hllapi::FunctionInfo& info, Call& call) {
+    const std::string name(info.scriptName);
     const std::string lengthName(info.lengthName);
     std::string options;
     if (!info.positionWord.empty()) options += "'" + std::string(info.positionWord) + " N', ";
