@@ -47,10 +47,13 @@ bool ReadVarsFile(std::string_view bytes, std::vector<std::pair<std::string, std
     return true;
 }
 
-bool ReadDataTable(std::string_view bytes, DataTable& table, std::string& error) {
-    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::int32_t> rowLines;
+namespace {
+
+// The rows of a CSV file with the line each begins on: fields split at commas, a quoted field
+// with "" for a quote and line ends kept, CR LF or LF between rows, empty lines no rows. False,
+// with error, for a quoted field left open.
+bool SplitRows(std::string_view bytes, std::vector<std::vector<std::string>>& rows,
+               std::vector<std::int32_t>& rowLines, std::string& error) {
     std::vector<std::string> row;
     std::string field;
     bool quoted = false, fieldStarted = false;
@@ -101,6 +104,12 @@ bool ReadDataTable(std::string_view bytes, DataTable& table, std::string& error)
         return false;
     }
     endRow();
+    return true;
+}
+
+// A first row of distinct variable names, and at least one row of values, each as wide.
+bool CheckRows(const std::vector<std::vector<std::string>>& rows, const std::vector<std::int32_t>& rowLines,
+               std::string& error) {
     if (rows.empty()) {
         error = LineError(1, "no first row naming the variables");
         return false;
@@ -126,6 +135,16 @@ bool ReadDataTable(std::string_view bytes, DataTable& table, std::string& error)
         error = LineError(rowLines[0], "no row of values after the names");
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool ReadDataTable(std::string_view bytes, DataTable& table, std::string& error) {
+    if (bytes.substr(0, kBom.size()) == kBom) bytes.remove_prefix(kBom.size());
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::int32_t> rowLines;
+    if (!SplitRows(bytes, rows, rowLines, error) || !CheckRows(rows, rowLines, error)) return false;
     table.names = std::move(rows[0]);
     table.rows.assign(std::make_move_iterator(rows.begin() + 1), std::make_move_iterator(rows.end()));
     return true;
