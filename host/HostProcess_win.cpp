@@ -78,6 +78,15 @@ std::string SystemMessage(DWORD error) {
     return "Windows error " + std::to_string(error);
 }
 
+// Why CreateProcess did not start the host program of hostBits.
+std::string NotStartedText(DWORD error, int hostBits) {
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return "the host program is not there";
+    if (hostBits > kOwnBits && (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH)) {
+        return "this Windows runs no " + std::to_string(hostBits) + "-bit programs (" + SystemMessage(error) + ")";
+    }
+    return "the host program did not start: " + SystemMessage(error);
+}
+
 // Quotes one argument the way CommandLineToArgvW reads it back.
 std::wstring Quote(const std::wstring& argument) {
     std::wstring quoted = L"\"";
@@ -245,54 +254,74 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         Now() + static_cast<ULONGLONG>(options.startTimeoutMs > 0 ? options.startTimeoutMs : 0);
     Wait wait = host->Receive(deadline, message, why);
     if (wait == Wait::Message) {
-        const auto* hello = std::get_if<protocol::Hello>(&message);
-        if (hello && hello->version != protocol::kVersion) {
-            report.status = StartStatus::HostFailed;
-            report.detail = ToUtf8(options.hostExe) + " is from another build: it speaks version " +
-                            std::to_string(hello->version) + " of the host's protocol, this " +
-                            "program version " + std::to_string(protocol::kVersion);
-        } else if (hello) {
-            report.path.assign(hello->path.begin(), hello->path.end());
-            report.systemError = hello->systemError;
-            switch (hello->kind) {
-                case protocol::LoadKind::Loaded:
-                    report.status = StartStatus::Loaded;
-                    if (options.startup && !host->Register(options.startTimeoutMs, report)) break;
-                    return host;
-                case protocol::LoadKind::NotFound:
-                    report.status = StartStatus::NotFound;
-                    break;
-                case protocol::LoadKind::LoadFailed:
-                    report.status = StartStatus::LoadFailed;
-                    // A library of the other width fails as any file that is not one does.
-                    report.libraryBits = hllapi::LibraryFileBits(report.path);
-                    break;
-                case protocol::LoadKind::NoEntryPoint:
-                    report.status = StartStatus::NoEntryPoint;
-                    break;
-                case protocol::LoadKind::OtherEntryPoint:
-                    report.status = StartStatus::OtherEntryPoint;
-                    break;
-                case protocol::LoadKind::StartCrashed:
-                    // The loader caught the exception and passed its code on as the load's error.
-                    report.status = StartStatus::LoadCrashed;
-                    report.detail = "exception " + HexCode(report.systemError) + ": " +
-                                    DescribeException(report.systemError, false, 0, 0);
-                    report.systemError = 0;
-                    break;
-            }
-        } else if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
+        if (host->Loaded(message, options, report)) return host;
+    } else {
+        host->NoLoadReport(wait, options, why, report);
+    }
+    host->End();
+    return nullptr;
+}
+
+// What the host's first message says of the load, into report; true when the library loaded
+// and, where options ask, the host registered with it.
+bool HostProcess::Loaded(const protocol::Message& message, const HostOptions& options, StartReport& report) {
+    if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
+        report.status = StartStatus::LoadCrashed;
+        report.detail = crash->detail;
+        return false;
+    }
+    const auto* hello = std::get_if<protocol::Hello>(&message);
+    if (!hello) {
+        report.status = StartStatus::HostFailed;
+        report.detail = "the host's first message was not its load report";
+        return false;
+    }
+    if (hello->version != protocol::kVersion) {
+        report.status = StartStatus::HostFailed;
+        report.detail = ToUtf8(options.hostExe) + " is from another build: it speaks version " +
+                        std::to_string(hello->version) + " of the host's protocol, this " +
+                        "program version " + std::to_string(protocol::kVersion);
+        return false;
+    }
+    report.path.assign(hello->path.begin(), hello->path.end());
+    report.systemError = hello->systemError;
+    switch (hello->kind) {
+        case protocol::LoadKind::Loaded:
+            report.status = StartStatus::Loaded;
+            return !options.startup || Register(options.startTimeoutMs, report);
+        case protocol::LoadKind::NotFound:
+            report.status = StartStatus::NotFound;
+            break;
+        case protocol::LoadKind::LoadFailed:
+            report.status = StartStatus::LoadFailed;
+            // A library of the other width fails as any file that is not one does.
+            report.libraryBits = hllapi::LibraryFileBits(report.path);
+            break;
+        case protocol::LoadKind::NoEntryPoint:
+            report.status = StartStatus::NoEntryPoint;
+            break;
+        case protocol::LoadKind::OtherEntryPoint:
+            report.status = StartStatus::OtherEntryPoint;
+            break;
+        case protocol::LoadKind::StartCrashed:
+            // The loader caught the exception and passed its code on as the load's error.
             report.status = StartStatus::LoadCrashed;
-            report.detail = crash->detail;
-        } else {
-            report.status = StartStatus::HostFailed;
-            report.detail = "the host's first message was not its load report";
-        }
-    } else if (wait == Wait::Ended) {
+            report.detail = "exception " + HexCode(report.systemError) + ": " +
+                            DescribeException(report.systemError, false, 0, 0);
+            report.systemError = 0;
+            break;
+    }
+    return false;
+}
+
+// A host that gave no load report: it ended, the load took too long, or its pipe failed.
+void HostProcess::NoLoadReport(Wait wait, const HostOptions& options, const std::string& why,
+                               StartReport& report) {
+    if (wait == Wait::Ended) {
         report.status = StartStatus::LoadCrashed;
         std::uint32_t code = 0;
-        report.detail = host->Ended(code) ? "the host ended with " + DescribeExitCode(code)
-                                          : "the host closed its pipe";
+        report.detail = Ended(code) ? "the host ended with " + DescribeExitCode(code)
+                                    : "the host closed its pipe";
     } else if (wait == Wait::TimedOut) {
         report.status = StartStatus::LoadTimeout;
         report.detail =
@@ -301,8 +330,6 @@ std::unique_ptr<HostProcess> HostProcess::Start(const HostOptions& options, Star
         report.status = StartStatus::HostFailed;
         report.detail = why;
     }
-    host->End();
-    return nullptr;
 }
 
 bool HostProcess::Launch(const HostOptions& options, std::string& why) {
@@ -311,8 +338,25 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
         why = "no pipe to the host: " + SystemMessage(GetLastError());
         return false;
     }
-    // The shared block and the two events go to the host by handle, unnamed: only the host
-    // started here holds them.
+    if (!MakeEvents(why) || !MapBlock(why)) return false;
+    chunk_ = std::make_unique<char[]>(kChunk);
+    PROCESS_INFORMATION info{};
+    if (!CreateHost(options, hostControl, hostOut, info, why)) return false;
+    // Ours stay with us: no other program this one starts is to hold them.
+    for (HANDLE mine : {mapping_.get(), callEvent_.get(), answerEvent_.get()}) {
+        SetHandleInformation(mine, HANDLE_FLAG_INHERIT, 0);
+    }
+    process_.reset(info.hProcess);
+    platform::UniqueHandleK thread(info.hThread);
+    processId_ = info.dwProcessId;
+    PutInJob();
+    ResumeThread(thread.get());
+    return true;
+}
+
+// The shared block and the two events go to the host by handle, unnamed: only the host
+// started here holds them.
+bool HostProcess::MakeEvents(std::string& why) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     readEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     writeEvent_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -322,6 +366,11 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
         why = "no event: " + SystemMessage(GetLastError());
         return false;
     }
+    return true;
+}
+
+bool HostProcess::MapBlock(std::string& why) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, &inheritable, PAGE_READWRITE, 0,
                                       static_cast<DWORD>(protocol::kSharedBytes), nullptr));
     void* view =
@@ -334,15 +383,13 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
     block_ = static_cast<protocol::SharedBlock*>(view);
     block_->magic = protocol::kMagic;
     block_->version = protocol::kVersion;
-    chunk_ = std::make_unique<char[]>(kChunk);
+    return true;
+}
 
-    // The host's standard handles go nowhere: what a library prints must not mix with the report.
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    platform::UniqueHandleK nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                            OPEN_EXISTING, 0, nullptr));
-    if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
-
+// The host's command line: every handle it inherits by number, and the library and entry
+// point it is to use.
+std::wstring HostProcess::CommandLine(const HostOptions& options, const platform::UniqueHandleK& hostControl,
+                                      const platform::UniqueHandleK& hostOut) const {
     auto number = [](const platform::UniqueHandleK& handle) {
         return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle.get()));
     };
@@ -352,6 +399,20 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
                                L" --out " + number(hostOut);
     if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
     if (options.entry != "WinHLLAPI") commandLine += L" --entry " + ToWide(options.entry);
+    return commandLine;
+}
+
+// Creates the host suspended, inheriting only what it needs; false, with why in words.
+bool HostProcess::CreateHost(const HostOptions& options, const platform::UniqueHandleK& hostControl,
+                             const platform::UniqueHandleK& hostOut, PROCESS_INFORMATION& info,
+                             std::string& why) {
+    // The host's standard handles go nowhere: what a library prints must not mix with the report.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    platform::UniqueHandleK nul(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                            OPEN_EXISTING, 0, nullptr));
+    if (nul.get() == INVALID_HANDLE_VALUE) nul.release();
+    std::wstring commandLine = CommandLine(options, hostControl, hostOut);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -376,44 +437,26 @@ bool HostProcess::Launch(const HostOptions& options, std::string& why) {
         startup.lpAttributeList = list;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
     }
-    PROCESS_INFORMATION info{};
     BOOL created = CreateProcessW(options.hostExe.c_str(), commandLine.data(), nullptr, nullptr,
                                   TRUE, flags, nullptr, nullptr, &startup.StartupInfo, &info);
     DWORD error = GetLastError();
     if (haveList) DeleteProcThreadAttributeList(list);
-    if (!created) {
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-            why = "the host program is not there";
-        } else if (options.hostBits > kOwnBits &&
-                   (error == ERROR_BAD_EXE_FORMAT || error == ERROR_EXE_MACHINE_TYPE_MISMATCH)) {
-            why = "this Windows runs no " + std::to_string(options.hostBits) + "-bit programs (" +
-                  SystemMessage(error) + ")";
-        } else {
-            why = "the host program did not start: " + SystemMessage(error);
-        }
-        return false;
-    }
-    // Ours stay with us: no other program this one starts is to hold them.
-    for (HANDLE mine : {mapping_.get(), callEvent_.get(), answerEvent_.get()}) {
-        SetHandleInformation(mine, HANDLE_FLAG_INHERIT, 0);
-    }
-    process_.reset(info.hProcess);
-    platform::UniqueHandleK thread(info.hThread);
-    processId_ = info.dwProcessId;
-    // In a job that ends with its last handle, so a host, and anything the library started,
-    // never outlives the runner. Where jobs cannot nest, the host runs without one.
+    if (!created) why = NotStartedText(error, options.hostBits);
+    return created;
+}
+
+// In a job that ends with its last handle, so a host, and anything the library started,
+// never outlives the runner. Where jobs cannot nest, the host runs without one.
+void HostProcess::PutInJob() {
     job_.reset(CreateJobObjectW(nullptr, nullptr));
-    if (job_) {
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
-                                     sizeof limits) ||
-            !AssignProcessToJobObject(job_.get(), process_.get())) {
-            job_.reset();
-        }
+    if (!job_) return;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job_.get(), JobObjectExtendedLimitInformation, &limits,
+                                 sizeof limits) ||
+        !AssignProcessToJobObject(job_.get(), process_.get())) {
+        job_.reset();
     }
-    ResumeThread(thread.get());
-    return true;
 }
 
 std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptions options,
@@ -717,11 +760,38 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     }
     DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
     if (PipeHasSomething()) return LostBetweenCalls("before the call");
+    // An asynchronous call may take its wait for the message on top of the call's own time.
+    if (request.messageWaitMs > 0) timeout += static_cast<DWORD>(request.messageWaitMs);
+    std::uint32_t bytes = 0;
+    const std::uint32_t number = Post(request, bytes);
 
+    ULONGLONG deadline = Now() + timeout;
+    protocol::Message message;
+    std::string why;
+    switch (AwaitAnswer(number, deadline, message, why)) {
+        case Wait::Answered:
+            // The library may have written into the pipe during the call: its answer is not taken.
+            if (std::optional<script::CallResult> lost = WroteDuringCall()) return std::move(*lost);
+            return TakeAnswer(request.entry == script::Entry::Startup, bytes);
+        case Wait::Message:
+            return NotAnswered(message);
+        case Wait::Ended:
+            return EndedDuringCall();
+        case Wait::Garbage:
+            return Lost(why, Loss::LibraryWroteIntoPipe);
+        case Wait::TimedOut:
+            break;
+    }
+    return TimedOut(timeout);
+}
+
+// Puts the call into the shared block and wakes a host that sleeps; the call's number, and in
+// bytes the size of the buffer sent.
+std::uint32_t HostProcess::Post(const script::CallRequest& request, std::uint32_t& bytes) {
     // Startup's WHLLAPIDATA is its buffer, in the block as any call's buffer is.
     const bool startup = request.entry == script::Entry::Startup;
     const std::string sent = startup ? std::string(kStartupDataBytes, '\0') : request.buffer;
-    const auto bytes = static_cast<std::uint32_t>(sent.size());
+    bytes = static_cast<std::uint32_t>(sent.size());
     char* shared = reinterpret_cast<char*>(block_);
     block_->function = request.function;
     block_->length = request.length;
@@ -732,73 +802,84 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
     block_->waitMs = request.messageWaitMs;
     block_->entryEnd = 0;
     std::memcpy(shared + protocol::kDataOffset, sent.data(), bytes);
-    // An asynchronous call may take its wait for the message on top of the call's own time.
-    if (request.messageWaitMs > 0) timeout += static_cast<DWORD>(request.messageWaitMs);
     const std::uint32_t number = ++callNumber_;
     block_->callNumber.store(number);
     if (block_->hostWaiting.load()) SetEvent(callEvent_.get());
+    return number;
+}
 
-    ULONGLONG deadline = Now() + timeout;
-    script::CallResult result;
+// After an answer, what the host's pipe holds says the host is lost: what the library wrote
+// there, a crash on a thread of its own, or the pipe's end. Empty while it holds nothing.
+std::optional<script::CallResult> HostProcess::WroteDuringCall() {
+    if (!PipeHasSomething()) return std::nullopt;
     protocol::Message message;
     std::string why;
-    Wait wait = AwaitAnswer(number, deadline, message, why);
-    if (wait == Wait::Answered) {
-        // The library may have written into the pipe during the call: its answer is not taken.
-        if (PipeHasSomething()) {
-            Wait taken = TakeRead(message, why);
-            if (taken == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
-            if (taken == Wait::Message) {
-                if (auto* crash = std::get_if<protocol::Crash>(&message)) {
-                    return Lost("the library crashed on a thread of its own: " + crash->detail,
-                                Loss::LibraryBetweenCalls);
-                }
-                return Lost("the library host sent a message other than an answer");
-            }
-            if (taken == Wait::Ended) return LostBetweenCalls("during the call");
-        }
-        std::string bad = protocol::CheckAnswer(*block_, bytes);
-        if (!bad.empty()) return Lost(bad);
-        result.outcome =
-            block_->overrunBytes > 0 ? script::CallOutcome::Overrun : script::CallOutcome::Done;
-        result.buffer.assign(shared + protocol::kDataOffset, bytes);
-        result.length = block_->answerLength;
-        result.position = block_->answerPosition;
-        result.result = block_->result;
-        result.overrunBytes = block_->overrunBytes;
-        result.libraryOutput.assign(shared + protocol::kOutputOffset, block_->outputBytes);
-        result.libraryOutputDropped = static_cast<std::int64_t>(
-            (static_cast<std::uint64_t>(block_->outputDroppedHigh) << 32) |
-            block_->outputDroppedLow);
-        result.entryEnd = static_cast<script::EntryEnd>(block_->entryEnd);
-        if (startup) {
-            // The version Startup gave back, and its description without the zeros after it.
-            const std::string data = result.buffer;
-            result.length = static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8;
-            result.buffer = data.substr(2);
-        }
-        return result;
-    }
-    if (wait == Wait::Message) {
+    Wait taken = TakeRead(message, why);
+    if (taken == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
+    if (taken == Wait::Message) {
         if (auto* crash = std::get_if<protocol::Crash>(&message)) {
-            End();
-            result.outcome = script::CallOutcome::Crash;
-            result.exceptionCode = crash->code;
-            result.detail = crash->detail;
-            return result;
+            return Lost("the library crashed on a thread of its own: " + crash->detail,
+                        Loss::LibraryBetweenCalls);
         }
         return Lost("the library host sent a message other than an answer");
     }
-    if (wait == Wait::Ended) {
-        std::uint32_t code = 0;
-        result.detail = HowItEnded("during the call");
-        result.exceptionCode = Ended(code) ? code : 0;
+    if (taken == Wait::Ended) return LostBetweenCalls("during the call");
+    return std::nullopt;
+}
+
+// The answer in the shared block, checked against what was sent.
+script::CallResult HostProcess::TakeAnswer(bool startup, std::uint32_t bytes) {
+    std::string bad = protocol::CheckAnswer(*block_, bytes);
+    if (!bad.empty()) return Lost(bad);
+    const char* shared = reinterpret_cast<const char*>(block_);
+    script::CallResult result;
+    result.outcome =
+        block_->overrunBytes > 0 ? script::CallOutcome::Overrun : script::CallOutcome::Done;
+    result.buffer.assign(shared + protocol::kDataOffset, bytes);
+    result.length = block_->answerLength;
+    result.position = block_->answerPosition;
+    result.result = block_->result;
+    result.overrunBytes = block_->overrunBytes;
+    result.libraryOutput.assign(shared + protocol::kOutputOffset, block_->outputBytes);
+    result.libraryOutputDropped = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(block_->outputDroppedHigh) << 32) |
+        block_->outputDroppedLow);
+    result.entryEnd = static_cast<script::EntryEnd>(block_->entryEnd);
+    if (startup) {
+        // The version Startup gave back, and its description without the zeros after it.
+        const std::string data = result.buffer;
+        result.length = static_cast<unsigned char>(data[0]) | static_cast<unsigned char>(data[1]) << 8;
+        result.buffer = data.substr(2);
+    }
+    return result;
+}
+
+// A message in place of the answer: the library's crash during the call, or a broken host.
+script::CallResult HostProcess::NotAnswered(const protocol::Message& message) {
+    if (const auto* crash = std::get_if<protocol::Crash>(&message)) {
         End();
+        script::CallResult result;
         result.outcome = script::CallOutcome::Crash;
+        result.exceptionCode = crash->code;
+        result.detail = crash->detail;
         return result;
     }
-    if (wait == Wait::Garbage) return Lost(why, Loss::LibraryWroteIntoPipe);
+    return Lost("the library host sent a message other than an answer");
+}
 
+script::CallResult HostProcess::EndedDuringCall() {
+    script::CallResult result;
+    std::uint32_t code = 0;
+    result.detail = HowItEnded("during the call");
+    result.exceptionCode = Ended(code) ? code : 0;
+    End();
+    result.outcome = script::CallOutcome::Crash;
+    return result;
+}
+
+// No answer in time: the host is ended, with the screen a side copy could still take.
+script::CallResult HostProcess::TimedOut(DWORD timeout) {
+    script::CallResult result;
     std::int32_t code = 0;
     bool answered = false;
     std::string screen = screenDeadlineMs_ > 0 ? SideScreen(code, answered) : std::string();

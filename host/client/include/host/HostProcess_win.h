@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/HostProtocol.h"
@@ -89,7 +90,16 @@ class HostProcess final : public script::CallPort {
     enum class Wait { Message, Ended, TimedOut, Garbage, Answered };
 
     HostProcess() = default;
+    bool Loaded(const protocol::Message& message, const HostOptions& options, StartReport& report);
+    void NoLoadReport(Wait wait, const HostOptions& options, const std::string& why, StartReport& report);
     bool Launch(const HostOptions& options, std::string& why);
+    bool MakeEvents(std::string& why);
+    bool MapBlock(std::string& why);
+    std::wstring CommandLine(const HostOptions& options, const platform::UniqueHandleK& hostControl,
+                             const platform::UniqueHandleK& hostOut) const;
+    bool CreateHost(const HostOptions& options, const platform::UniqueHandleK& hostControl,
+                    const platform::UniqueHandleK& hostOut, PROCESS_INFORMATION& info, std::string& why);
+    void PutInJob();
     // WinHLLAPIStartup 1.1 right after the load; false, with report saying why, when the host
     // did not survive it. A refusal is kept for StartupRefusal.
     bool Register(std::int32_t timeoutMs, StartReport& report);
@@ -110,6 +120,12 @@ class HostProcess final : public script::CallPort {
     // when: "before the call" or "during the call", for the words of a host that ended.
     script::CallResult LostBetweenCalls(const char* when);
     std::string SideScreen(std::int32_t& code, bool& answered);
+    std::uint32_t Post(const script::CallRequest& request, std::uint32_t& bytes);
+    std::optional<script::CallResult> WroteDuringCall();
+    script::CallResult TakeAnswer(bool startup, std::uint32_t bytes);
+    script::CallResult NotAnswered(const protocol::Message& message);
+    script::CallResult EndedDuringCall();
+    script::CallResult TimedOut(DWORD timeout);
     DWORD WaitOn(DWORD count, const HANDLE* handles, DWORD timeoutMs);
 
     platform::UniqueHandleK process_;
