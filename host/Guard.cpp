@@ -20,10 +20,6 @@ const std::array<unsigned char, kGuardBytes>& Pattern() {
 
 }  // namespace
 
-std::uint8_t GuardByte(std::size_t i) {
-    return static_cast<std::uint8_t>(0x81 + (i * 37 + i / 125) % 125);
-}
-
 void FillGuard(unsigned char* guard, std::size_t bytes) {
     if (bytes <= kGuardBytes) {
         std::memcpy(guard, Pattern().data(), bytes);
@@ -34,10 +30,7 @@ void FillGuard(unsigned char* guard, std::size_t bytes) {
 
 std::size_t OverrunBytes(const unsigned char* guard, std::size_t bytes) {
     if (bytes <= kGuardBytes && std::memcmp(guard, Pattern().data(), bytes) == 0) return 0;
-    for (std::size_t i = bytes; i > 0; --i) {
-        if (guard[i - 1] != GuardByte(i - 1)) return i;
-    }
-    return 0;
+    return judging::OverrunBytes(guard, bytes);
 }
 
 }  // namespace host

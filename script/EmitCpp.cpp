@@ -1,6 +1,6 @@
-// The C++ emitter. The program carries a small copy of the runner's judging (expectations,
-// `within`'s 50 ms beat, guard bytes, report texts), so it reports each statement as the
-// runner would; the statements themselves become one block each.
+// The C++ emitter. The program begins with the runner's own judging (Judging.h as the build
+// read it), so it judges and reports each statement as the runner would; around it come the
+// program's Win32 parts, and the statements become one block each.
 #include "script/EmitCpp.h"
 
 #include <algorithm>
@@ -9,14 +9,15 @@
 
 #include "hllapi/Functions.h"
 #include "hllapi/ReturnCodes.h"
+#include "script/Judging.h"
 
 namespace script {
 
 namespace {
 
-// The helpers the programs start with: loading, the call with its guard bytes, the checks and
-// the report texts, each part only where a statement needs it. Kept in step with the engine
-// and the report by the tests that run a program and the runner side by side.
+// The helpers that follow the judging: loading, the call with its guard bytes, the checks
+// with the code page's characters, and the report line, each part only where a statement
+// needs it.
 constexpr std::string_view kCommon = R"cpp(
 // MSVC's <windows.h> would otherwise make min and max macros, and std::min a syntax error.
 #ifndef NOMINMAX
@@ -24,14 +25,11 @@ constexpr std::string_view kCommon = R"cpp(
 #endif
 #include <windows.h>
 
-#include <algorithm>
+// The standard headers that the judging above does not include already.
 #include <chrono>
-#include <cstddef>
 #include <cstdio>
 #include <functional>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -48,11 +46,9 @@ std::vector<std::string> secretValues;
 )cpp";
 
 constexpr std::string_view kReport = R"cpp(
-void Report(const std::string& where, const char* verdict, const std::string& text,
+void Report(const std::string& where, judging::Verdict verdict, const std::string& text,
             const std::string& details) {
-    std::string line = where + ": " + verdict + "  " + text;
-    if (!details.empty()) line += "  " + details;
-    line += "\n";
+    const std::string line = judging::ReportLine(where, verdict, text, details) + "\n";
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }
@@ -65,7 +61,7 @@ int skipped = 0;
 
 // A statement that is not run, and why.
 void Skip(const std::string& where, const std::string& text, const std::string& why) {
-    Report(where, "skip", text, why);
+    Report(where, judging::Verdict::Skip, text, why);
     ++skipped;
 }
 
@@ -96,90 +92,41 @@ struct Result {
     int hungMs = -1;  // the library did not return within this many milliseconds; -1: it did
 };
 
-// The bytes after each buffer: a pattern no common fill matches, so that a library that writes
-// past the buffer it was given is caught.
-const std::size_t kGuardBytes = 8192;
-
-unsigned char GuardByte(std::size_t i) {
-    return static_cast<unsigned char>(0x81 + (i * 37 + i / 125) % 125);
-}
-
 // One WinHLLAPI call of function with a buffer of bufferBytes bytes (data first, zero bytes
-// after it), the length argument and the position argument.
+// after it, then the guard bytes), the length argument and the position argument.
 Result Call(int function, const std::string& data, std::size_t bufferBytes, int length,
             int position) {
-    std::string memory(bufferBytes + kGuardBytes, '\0');
+    std::string memory(bufferBytes + judging::kGuardBytes, '\0');
     std::copy(data.begin(), data.end(), memory.begin());
-    for (std::size_t i = 0; i < kGuardBytes; ++i) {
-        memory[bufferBytes + i] = static_cast<char>(GuardByte(i));
+    for (std::size_t i = 0; i < judging::kGuardBytes; ++i) {
+        memory[bufferBytes + i] = static_cast<char>(judging::GuardByte(i));
     }
     Result result;
     result.length = length;
     result.rc = position;
     int number = function;
     winHllapi(&number, &memory[0], &result.length, &result.rc);
-    for (std::size_t i = kGuardBytes; i > 0; --i) {
-        if (static_cast<unsigned char>(memory[bufferBytes + i - 1]) != GuardByte(i - 1)) {
-            result.overrun = i;
-            break;
-        }
-    }
+    result.overrun = judging::OverrunBytes(
+        reinterpret_cast<const unsigned char*>(memory.data() + bufferBytes), judging::kGuardBytes);
     memory.resize(bufferBytes);
     result.buffer = std::move(memory);
     return result;
 }
 
-std::string CodeWords(int rc) {
-    std::string words = "rc " + std::to_string(rc);
-    if (rc != 0) words += " (" + CodeText(rc) + ")";
-    return words;
-}
+std::string CodeWords(int rc) { return judging::CodeWords(rc, CodeText(rc)); }
 
-// Bytes as a script writes them, for the report: a byte of 0x80 or more that is a character
-// of the ANSI code page shows as that character, cut after about 60 characters.
-std::string Quote(const std::string& bytes) {
-    const std::size_t kMostShown = 60;
-    const char* hex = "0123456789ABCDEF";
-    std::string out = "\"";
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        std::string piece;
-        std::size_t width = 0;
-        switch (b) {
-            case '\\': piece = "\\\\"; break;
-            case '"': piece = "\\\""; break;
-            case '\t': piece = "\\t"; break;
-            case '\r': piece = "\\r"; break;
-            case '\n': piece = "\\n"; break;
-            case '\0': piece = "\\0"; break;
-            default:
-                if (b >= 0x20 && b < 0x7F) {
-                    piece.push_back(static_cast<char>(b));
-                } else if (b >= 0x80) {
-                    wchar_t c[2];
-                    char back[8];
-                    char utf8[8];
-                    if (MultiByteToWideChar(CP_ACP, 0, &bytes[i], 1, c, 2) == 1 && c[0] >= 0xA0 &&
-                        WideCharToMultiByte(CP_ACP, 0, c, 1, back, 8, nullptr, nullptr) == 1 &&
-                        back[0] == bytes[i]) {
-                        int n = WideCharToMultiByte(CP_UTF8, 0, c, 1, utf8, 8, nullptr, nullptr);
-                        piece.assign(utf8, static_cast<std::size_t>(n > 0 ? n : 0));
-                        width = 1;
-                    }
-                }
-                if (piece.empty()) {
-                    piece = "\\x";
-                    piece += hex[b >> 4];
-                    piece += hex[b & 0xF];
-                }
-        }
-        if (width == 0) width = piece.size();
-        if (shown + width > kMostShown) return out + "\"...";
-        out += piece;
-        shown += width;
+// The character a byte of the ANSI code page stands for, in UTF-8, when it is one of its own:
+// one that converts back to the same byte (not half of a double-byte pair); empty otherwise.
+std::string AnsiCharacter(char byte) {
+    wchar_t c[2];
+    char back[8];
+    char utf8[8];
+    if (MultiByteToWideChar(CP_ACP, 0, &byte, 1, c, 2) != 1 ||
+        WideCharToMultiByte(CP_ACP, 0, c, 1, back, 8, nullptr, nullptr) != 1 || back[0] != byte) {
+        return std::string();
     }
-    return out + "\"";
+    const int n = WideCharToMultiByte(CP_UTF8, 0, c, 1, utf8, 8, nullptr, nullptr);
+    return std::string(utf8, static_cast<std::size_t>(n > 0 ? n : 0));
 }
 
 long long NowMs() {
@@ -195,41 +142,31 @@ public:
         : where_(std::move(where)), text_(std::move(text)) {}
 
     void Code(const Result& got, int rc) {
-        if (got.rc != rc) Mismatch(CodeWords(rc), CodeWords(got.rc));
+        if (got.rc != rc) Missed(CodeWords(rc), CodeWords(got.rc));
     }
     void Length(const Result& got, int length, const std::string& text) {
-        if (got.length != length) Mismatch(text, "length " + std::to_string(got.length));
+        if (got.length != length) Missed(text, judging::LengthWords(got.length));
     }
-    // The buffer begins with bytes.
     void Data(const Result& got, const std::string& bytes, const std::string& text) {
-        if (got.buffer.compare(0, bytes.size(), bytes) != 0 || got.buffer.size() < bytes.size()) {
-            Mismatch(text, "data " + Quote(Shown(got.buffer).substr(0, bytes.size())));
+        if (!judging::BeginsWith(got.buffer, bytes)) {
+            Missed(text, judging::DataGot(Shown(got.buffer), bytes.size(), AnsiCharacter));
         }
     }
-    // bytes are somewhere in the buffer.
     void Has(const Result& got, const std::string& bytes, const std::string& text) {
-        if (got.buffer.find(bytes) == std::string::npos) Mismatch(text, Quote(Shown(got.buffer)));
+        if (!judging::Contains(got.buffer, bytes)) {
+            Missed(text, judging::HasGot(Shown(got.buffer), AnsiCharacter));
+        }
     }
-    // The buffer holds bytes from its 1-based position on.
     void At(const Result& got, std::size_t position, const std::string& bytes,
             const std::string& text) {
-        const std::size_t from = position - 1;
-        if (from <= got.buffer.size() && got.buffer.size() - from >= bytes.size() &&
-            got.buffer.compare(from, bytes.size(), bytes) == 0) {
-            return;
-        }
-        if (from >= got.buffer.size()) {
-            Mismatch(text, "nothing at " + std::to_string(position) + ": the buffer holds " +
-                               std::to_string(got.buffer.size()) + " bytes");
-        } else {
-            Mismatch(text, "at " + std::to_string(position) + " " +
-                               Quote(Shown(got.buffer).substr(from, bytes.size())));
+        if (!judging::HoldsAt(got.buffer, position, bytes)) {
+            Missed(text, judging::AtGot(Shown(got.buffer), position, bytes.size(), AnsiCharacter));
         }
     }
 
-    // Makes the call and checks it once; with withinMs of 0 or more, again on a 50 ms beat until
-    // every check holds or withinMs have passed. Then reports the statement, with note after a
-    // failure, and says whether it passed.
+    // Makes the call and checks it once; with withinMs of 0 or more, again on the within beat
+    // until every check holds or withinMs have passed. Then reports the statement, with note
+    // after a failure, and says whether it passed.
     bool Run(int withinMs, const std::function<Result()>& attempt, const std::string& note = "") {
         const long long start = NowMs();
         int calls = 0;
@@ -240,54 +177,42 @@ public:
             if (got.hungMs >= 0) {
                 // The library still holds the only session the program has.
                 hung = "not run: the library did not answer at " + where_;
-                std::string details = "no answer within " + std::to_string(got.hungMs) + " ms";
-                if (withinMs >= 0) details += " (call " + std::to_string(calls) + " of within)";
-                Report(where_, "TIMEOUT", text_, details + note);
+                std::string details = judging::NoAnswerWords(got.hungMs);
+                if (withinMs >= 0) details += judging::CallOfWithin(calls);
+                Report(where_, judging::Verdict::Timeout, text_, details + note);
                 ++failed;
                 return false;
             }
             if (got.overrun > 0) {
                 mismatches_.insert(mismatches_.begin(),
-                                   {"", "wrote " + std::to_string(got.overrun) +
-                                            " bytes past its buffer"});
+                                   judging::Mismatch{"", judging::OverrunWords(static_cast<long long>(got.overrun))});
             }
             if (mismatches_.empty()) {
-                std::string details = CodeWords(got.rc) + ", length " + std::to_string(got.length);
-                if (withinMs >= 0) details += ", " + Calls(calls);
-                Report(where_, "ok", text_, details);
+                Report(where_, judging::Verdict::Ok, text_,
+                       judging::PassedDetails(CodeWords(got.rc), got.length, withinMs, calls));
                 ++passed;
                 return true;
             }
             // An overrun is a fault of the library that another try cannot mend.
-            const long long now = NowMs();
-            if (withinMs < 0 || got.overrun > 0 || now - start >= withinMs) break;
-            const long long next = std::min(start + 50LL * calls, start + withinMs);
-            if (next > now) Sleep(static_cast<DWORD>(next - now));
+            if (withinMs < 0 || got.overrun > 0) break;
+            const long long waitMs = judging::WithinWaitMs(start, NowMs(), calls, withinMs);
+            if (waitMs < 0) break;
+            if (waitMs > 0) Sleep(static_cast<DWORD>(waitMs));
         }
-        std::string details;
-        for (const std::pair<std::string, std::string>& m : mismatches_) {
-            details += details.empty() ? "" : "; ";
-            details += m.first.empty() ? m.second : "expected " + m.first + ", got " + m.second;
-        }
-        if (withinMs >= 0) {
-            details += " (within " + std::to_string(withinMs) + " ms, " + Calls(calls) + ")";
-        }
-        Report(where_, "FAIL", text_, details + note);
+        Report(where_, judging::Verdict::Fail, text_,
+               judging::FailedDetails(mismatches_, withinMs, calls) + note);
         ++failed;
         return false;
     }
 
 private:
-    static std::string Calls(int calls) {
-        return std::to_string(calls) + (calls == 1 ? " call" : " calls");
-    }
-    void Mismatch(std::string expected, std::string got) {
-        mismatches_.emplace_back(std::move(expected), std::move(got));
+    void Missed(std::string expected, std::string got) {
+        mismatches_.push_back(judging::Mismatch{std::move(expected), std::move(got)});
     }
 
     std::string where_;
     std::string text_;
-    std::vector<std::pair<std::string, std::string>> mismatches_;
+    std::vector<judging::Mismatch> mismatches_;
 };
 
 )cpp";
@@ -368,7 +293,7 @@ std::string Secret(const std::string& name) {
 constexpr std::string_view kPauseHelper = R"cpp(
 void Pause(const std::string& where, const std::string& text, int ms) {
     Sleep(static_cast<DWORD>(ms));
-    Report(where, "ok", text, "");
+    Report(where, judging::Verdict::Ok, text, "");
     ++passed;
 }
 
@@ -545,9 +470,7 @@ std::string TextArgument(std::string_view text, std::string_view indent) {
     return CppBytes(text, indent);
 }
 
-std::string Where(const Statement& statement) {
-    return statement.file + ":" + std::to_string(statement.line);
-}
+std::string Where(const Statement& statement) { return judging::Where(statement.file, statement.line); }
 
 // A std::string expression of pieces: the plain ones as their bytes, a secret as its value when
 // the program runs.
@@ -613,10 +536,7 @@ std::string CallBlock(const Statement& statement, bool teardown, bool moreInPart
         }
     }
     std::string note;
-    if (statement.required && moreInPart) {
-        note = teardown ? " (required: the rest of the teardown is skipped)"
-                        : " (required: the rest before the teardown is skipped)";
-    }
+    if (statement.required && moreInPart) note = judging::RequiredNote(teardown);
     const bool judged = statement.required;
     block += std::string("        ") + (judged ? "const bool held = " : "") + "statement.Run(" +
              std::to_string(statement.withinMs) + ", [&] {\n";
@@ -663,8 +583,8 @@ std::string CallBlock(const Statement& statement, bool teardown, bool moreInPart
     if (judged) {
         block += "        if (!held) {\n"
                  "            notReady = true;\n"
-                 "            " + std::string(teardown ? "stoppedTeardown" : "stopped") + " = \"not run: required line " +
-                 std::to_string(statement.line) + " did not pass\";\n"
+                 "            " + std::string(teardown ? "stoppedTeardown" : "stopped") + " = " +
+                 CppString(judging::RequiredStop(statement.line), "") + ";\n"
                  "        }\n";
     }
     block += "    }\n";
@@ -691,6 +611,8 @@ std::string CppString(std::string_view bytes, std::string_view indent) {
 
 std::string EmitCpp(const Script& script) {
     std::string program = Header(script);
+    program += "\n";
+    program += kJudgingSource;
     bool calls = false, pauses = false, stops = false, timeouts = false;
     std::vector<std::string> secrets;
     auto noteSecrets = [&secrets](const std::vector<Piece>& pieces) {

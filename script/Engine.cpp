@@ -38,22 +38,17 @@ std::string HexCode(std::uint32_t code) {
 }
 
 bool Holds(const Expectation& expectation, const CallResult& result) {
-    const std::string& buffer = result.buffer;
     switch (expectation.kind) {
         case ExpectationKind::ReturnCode:
             return result.position == expectation.number;
         case ExpectationKind::Length:
             return result.length == expectation.number;
         case ExpectationKind::Data:
-            return buffer.compare(0, expectation.bytes.size(), expectation.bytes) == 0 &&
-                   buffer.size() >= expectation.bytes.size();
+            return judging::BeginsWith(result.buffer, expectation.bytes);
         case ExpectationKind::Has:
-            return buffer.find(expectation.bytes) != std::string::npos;
-        case ExpectationKind::At: {
-            const std::size_t from = static_cast<std::size_t>(expectation.number) - 1;
-            return from <= buffer.size() && buffer.size() - from >= expectation.bytes.size() &&
-                   buffer.compare(from, expectation.bytes.size(), expectation.bytes) == 0;
-        }
+            return judging::Contains(result.buffer, expectation.bytes);
+        case ExpectationKind::At:
+            return judging::HoldsAt(result.buffer, static_cast<std::size_t>(expectation.number), expectation.bytes);
         case ExpectationKind::Version:
             return result.length == expectation.number;
         case ExpectationKind::Result:
@@ -62,28 +57,39 @@ bool Holds(const Expectation& expectation, const CallResult& result) {
     return false;
 }
 
+// The character a byte of the code page stands for, in UTF-8, when it is one of its own: one
+// that converts back to the same byte (not half of a double-byte pair); empty otherwise.
+class CharacterOf {
+public:
+    explicit CharacterOf(const platform::CodePage& codePage) : codePage_(codePage) {}
+    std::string operator()(char byte) const {
+        const std::string_view ansi(&byte, 1);
+        const std::wstring c = codePage_.FromAnsi(ansi);
+        if (c.size() != 1 || codePage_.ToAnsi(c) != ansi) return {};
+        return utf8::FromWide(c);
+    }
+
+private:
+    const platform::CodePage& codePage_;
+};
+
 // What the call gave for this expectation, as the report shows it.
 std::string Got(const Expectation& expectation, const CallResult& result,
                 const platform::CodePage& codePage) {
     const std::string& buffer = result.buffer;
+    const CharacterOf character(codePage);
     switch (expectation.kind) {
         case ExpectationKind::ReturnCode:
             return ReturnCodeWords(result.position);
         case ExpectationKind::Length:
-            return "length " + std::to_string(result.length);
+            return judging::LengthWords(result.length);
         case ExpectationKind::Data:
-            return "data " + QuoteBytes(std::string_view(buffer).substr(0, expectation.bytes.size()), codePage);
+            return judging::DataGot(buffer, expectation.bytes.size(), character);
         case ExpectationKind::Has:
-            return QuoteBytes(buffer, codePage);
-        case ExpectationKind::At: {
-            const std::size_t from = static_cast<std::size_t>(expectation.number) - 1;
-            if (from >= buffer.size()) {
-                return "nothing at " + std::to_string(expectation.number) + ": the buffer holds " +
-                       std::to_string(buffer.size()) + " bytes";
-            }
-            return "at " + std::to_string(expectation.number) + " " +
-                   QuoteBytes(std::string_view(buffer).substr(from, expectation.bytes.size()), codePage);
-        }
+            return judging::HasGot(buffer, character);
+        case ExpectationKind::At:
+            return judging::AtGot(buffer, static_cast<std::size_t>(expectation.number), expectation.bytes.size(),
+                                  character);
         case ExpectationKind::Version:
             return "version " + hllapi::ext::VersionText(static_cast<std::uint16_t>(result.length));
         case ExpectationKind::Result:
@@ -97,19 +103,6 @@ std::string Expected(const Expectation& expectation) {
     if (expectation.kind == ExpectationKind::ReturnCode) return ReturnCodeWords(expectation.number);
     if (expectation.kind == ExpectationKind::Result) return "result " + ExtensionCodeWords(expectation.number);
     return expectation.text;
-}
-
-std::string Joined(const std::vector<Mismatch>& mismatches) {
-    std::string text;
-    for (const Mismatch& mismatch : mismatches) {
-        text += text.empty() ? "" : "; ";
-        text += mismatch.expected.empty() ? mismatch.got : "expected " + mismatch.expected + ", got " + mismatch.got;
-    }
-    return text;
-}
-
-std::string Calls(std::int32_t calls) {
-    return std::to_string(calls) + (calls == 1 ? " call" : " calls");
 }
 
 // A library's own words as text a report can hold: CR LF and lone LF end lines, tab stays, and
@@ -174,64 +167,17 @@ std::vector<std::string> ScreenRows(const std::string& bytes, const ScreenImage&
 
 }  // namespace
 
-std::string_view VerdictWord(Verdict verdict) {
-    switch (verdict) {
-        case Verdict::Ok: return "ok";
-        case Verdict::Fail: return "FAIL";
-        case Verdict::Crash: return "CRASH";
-        case Verdict::Timeout: return "TIMEOUT";
-        case Verdict::Skip: return "skip";
-    }
-    return "skip";
-}
-
 std::string ReturnCodeWords(std::int32_t code) {
     if (code >= hllapi::ext::kAlready && code <= hllapi::ext::kVersionNotSupported) {
         return "rc " + ExtensionCodeWords(code);
     }
     // 0 has no text of its own in the table.
-    std::string words = "rc " + std::to_string(code);
-    if (code != 0) words += " (" + utf8::FromWide(hllapi::ReturnCodeText(code)) + ")";
-    return words;
+    return judging::CodeWords(code, code != 0 ? utf8::FromWide(hllapi::ReturnCodeText(code)) : std::string());
 }
 
 std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,
                        std::size_t maxChars) {
-    std::string out = "\"";
-    std::size_t shown = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(bytes[i]);
-        std::string piece;
-        std::size_t width = 0;
-        switch (b) {
-            case '\\': piece = "\\\\"; break;
-            case '"': piece = "\\\""; break;
-            case '\t': piece = "\\t"; break;
-            case '\r': piece = "\\r"; break;
-            case '\n': piece = "\\n"; break;
-            case '\0': piece = "\\0"; break;
-            default:
-                if (b >= 0x20 && b < 0x7F) {
-                    piece.push_back(static_cast<char>(b));
-                } else if (b >= 0x80) {
-                    // A byte that is a character of its own in the code page shows as that
-                    // character; one that is not (half of a double-byte pair) as its code.
-                    std::wstring c = codePage.FromAnsi(bytes.substr(i, 1));
-                    if (c.size() == 1 && codePage.ToAnsi(c) == bytes.substr(i, 1) &&
-                        static_cast<std::uint32_t>(c[0]) >= 0xA0) {
-                        piece = utf8::FromWide(c);
-                        width = 1;
-                    }
-                }
-                if (piece.empty()) piece = "\\x" + std::string(1, "0123456789ABCDEF"[b >> 4]) +
-                                           "0123456789ABCDEF"[b & 0xF];
-        }
-        if (width == 0) width = piece.size();
-        if (shown + width > maxChars) return out + "\"...";
-        out += piece;
-        shown += width;
-    }
-    return out + "\"";
+    return judging::Quote(std::string(bytes), CharacterOf(codePage), maxChars);
 }
 
 Engine::Engine(CallPort& port, Clock& clock, const platform::CodePage& codePage,
@@ -380,7 +326,7 @@ StatementResult Engine::RunEntry(const Statement& statement) {
         result.verdict = got.outcome == CallOutcome::Timeout ? Verdict::Timeout : Verdict::Crash;
         result.details = !got.detail.empty() ? got.detail
                          : got.outcome == CallOutcome::Timeout
-                             ? "no answer within " + std::to_string(timeoutMs) + " ms"
+                             ? judging::NoAnswerWords(timeoutMs)
                              : "the library's host was lost";
         return result;
     }
@@ -391,7 +337,7 @@ StatementResult Engine::RunEntry(const Statement& statement) {
                                              std::to_string(request.messageWaitMs) + " ms"});
     } else {
         if (got.outcome == CallOutcome::Overrun) {
-            result.mismatches.push_back({"", "wrote " + std::to_string(got.overrunBytes) + " bytes past its buffer"});
+            result.mismatches.push_back({"", judging::OverrunWords(got.overrunBytes)});
         }
         bool resultExpected = false;
         for (const Expectation& expectation : statement.expectations) {
@@ -411,7 +357,7 @@ StatementResult Engine::RunEntry(const Statement& statement) {
     }
     if (!result.mismatches.empty()) {
         result.verdict = Verdict::Fail;
-        result.details = Joined(result.mismatches);
+        result.details = judging::Joined(result.mismatches);
         return result;
     }
     result.verdict = Verdict::Ok;
@@ -461,8 +407,7 @@ StatementResult Engine::RunCall(const Statement& statement) {
             result.elapsedMs = clock_.NowMs() - start;
             if (got.outcome == CallOutcome::Timeout) {
                 result.verdict = Verdict::Timeout;
-                result.details = !got.detail.empty() ? got.detail
-                                                     : "no answer within " + std::to_string(timeoutMs) + " ms";
+                result.details = !got.detail.empty() ? got.detail : judging::NoAnswerWords(timeoutMs);
                 if (!got.screen.empty()) {
                     KeepImage(statement.line, result, got.screen);
                     result.screen = ScreenRows(Shown(got.screen), result.image, codePage_);
@@ -478,14 +423,14 @@ StatementResult Engine::RunCall(const Statement& statement) {
                     result.details = "the library's host was lost";
                 }
             }
-            if (repeats) result.details += " (call " + std::to_string(result.calls) + " of within)";
+            if (repeats) result.details += judging::CallOfWithin(result.calls);
             mask(result);
             return result;
         }
 
         result.mismatches.clear();
         if (got.outcome == CallOutcome::Overrun) {
-            result.mismatches.push_back({"", "wrote " + std::to_string(got.overrunBytes) + " bytes past its buffer"});
+            result.mismatches.push_back({"", judging::OverrunWords(got.overrunBytes)});
         }
         for (const Expectation& expectation : statement.expectations) {
             if (Holds(expectation, got)) continue;
@@ -499,8 +444,8 @@ StatementResult Engine::RunCall(const Statement& statement) {
         }
         if (result.mismatches.empty()) {
             result.verdict = Verdict::Ok;
-            result.details = ReturnCodeWords(got.position) + ", length " + std::to_string(got.length);
-            if (repeats) result.details += ", " + Calls(result.calls);
+            result.details =
+                judging::PassedDetails(ReturnCodeWords(got.position), got.length, statement.withinMs, result.calls);
             Follow(statement, got);
             if (options_.copies && statement.call.function == hllapi::fn::kCopyPresentationSpace) {
                 KeepImage(statement.line, result, got.buffer);
@@ -511,17 +456,13 @@ StatementResult Engine::RunCall(const Statement& statement) {
         }
         // An overrun is a fault of the library that another try cannot mend.
         const std::int64_t now = clock_.NowMs();
-        if (!repeats || got.outcome == CallOutcome::Overrun || now - start >= statement.withinMs) break;
-        // Calls keep to a 50 ms beat from the first, and the last one falls on the deadline.
-        const std::int64_t next = std::min<std::int64_t>(start + std::int64_t{result.calls} * kWithinIntervalMs,
-                                                         start + statement.withinMs);
-        if (next > now) clock_.SleepMs(static_cast<std::int32_t>(next - now));
+        if (!repeats || got.outcome == CallOutcome::Overrun) break;
+        const std::int64_t waitMs = judging::WithinWaitMs(start, now, result.calls, statement.withinMs);
+        if (waitMs < 0) break;
+        if (waitMs > 0) clock_.SleepMs(static_cast<std::int32_t>(waitMs));
     }
     result.verdict = Verdict::Fail;
-    result.details = Joined(result.mismatches);
-    if (repeats) {
-        result.details += " (within " + std::to_string(statement.withinMs) + " ms, " + Calls(result.calls) + ")";
-    }
+    result.details = judging::FailedDetails(result.mismatches, statement.withinMs, result.calls);
     Follow(statement, result.last);
     result.screen = CopyScreen(statement.line, result);
     result.elapsedMs = clock_.NowMs() - start;
@@ -576,11 +517,8 @@ ScriptRecord RunScript(const Script& script, Engine& engine,
             StatementResult result = engine.Run(statement);
             if (!Passed(result) && statement.required) {
                 if (record.requiredFailedAt == 0) record.requiredFailedAt = statement.line;
-                stopped = "not run: required line " + std::to_string(statement.line) + " did not pass";
-                if (i + 1 < to) {
-                    result.details += teardown ? " (required: the rest of the teardown is skipped)"
-                                               : " (required: the rest before the teardown is skipped)";
-                }
+                stopped = judging::RequiredStop(statement.line);
+                if (i + 1 < to) result.details += judging::RequiredNote(teardown);
             } else if (!Passed(result) && rules.failFast && !teardown && result.verdict != Verdict::Skip) {
                 stopped = "not run: line " + std::to_string(statement.line) + " did not pass (--fail-fast)";
             }

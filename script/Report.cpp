@@ -1,13 +1,13 @@
 // The report lines of a run: what the runner prints, one statement at a time.
 #include "script/Report.h"
 
+#include "script/Judging.h"
+
 namespace script {
 
 std::string ReportLine(const Statement& statement, const StatementResult& result) {
-    std::string line = statement.file + ":" + std::to_string(statement.line) + ": " +
-                       std::string(VerdictWord(result.verdict)) + "  " + statement.text;
-    if (!result.details.empty()) line += "  " + result.details;
-    return line;
+    return judging::ReportLine(judging::Where(statement.file, statement.line), result.verdict, statement.text,
+                               result.details);
 }
 
 std::string LibraryOutputText(const StatementResult& result, std::string_view indent) {

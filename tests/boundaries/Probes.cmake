@@ -19,6 +19,10 @@ hc_probe(private_of_public        blind   hc_runner         hllapi/Functions.h)
 # The script language no longer reaches the viewer, nor the trace library the script language.
 hc_probe(script_without_viewer    blind   hc_script         viewer/ScreenViews.h)
 hc_probe(trace_without_script     blind   hc_trace          script/Script.h)
+# The judging is a header of its own: the host's portable part takes its guard bytes from it
+# without seeing the call scripts.
+hc_probe(host_core_judging        sees    hc_host_core      script/Judging.h)
+hc_probe(host_core_without_script blind   hc_host_core      script/Script.h)
 if(HC_WIN32)
   # One room, two libraries: the host program's side does not see the client's header.
   hc_probe(host_core_without_client blind hc_host_core      host/HostProcess_win.h)

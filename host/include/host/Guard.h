@@ -1,17 +1,15 @@
-// The guard bytes the host puts after a call's buffer, and how far a library wrote into them.
+// The guard bytes the host puts after a call's buffer, and how far a library wrote into them:
+// the pattern is the one an emitted program puts after its buffers, so both see an overrun alike.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "script/Judging.h"
 
 namespace host {
 
-// Enough to see a 4 KB overrun whole; past the guard the host leaves no memory to write to.
-inline constexpr std::size_t kGuardBytes = 8192;
-
-// The pattern byte at offset i past the buffer's end: never a zero, a blank, an ASCII character
-// or 0xFF, and not repeating over a short stretch, so no common fill matches it.
-std::uint8_t GuardByte(std::size_t i);
+using judging::GuardByte;
+using judging::kGuardBytes;
 
 void FillGuard(unsigned char* guard, std::size_t bytes);
 

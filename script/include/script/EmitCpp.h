@@ -19,4 +19,8 @@ std::string EmitCpp(const Script& script);
 // an escape would swallow the next character.
 std::string CppString(std::string_view bytes, std::string_view indent = "        ");
 
+// Judging.h as the build read it, which every program carries at its top: the program judges
+// and words each statement with the engine's own code.
+extern const std::string_view kJudgingSource;
+
 }  // namespace script

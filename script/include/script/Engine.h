@@ -10,6 +10,7 @@
 
 #include "platform/CodePage.h"
 #include "script/CallPort.h"
+#include "script/Judging.h"
 #include "script/Mask.h"
 #include "script/Script.h"
 
@@ -23,16 +24,12 @@ public:
     virtual void SleepMs(std::int32_t ms) = 0;
 };
 
-enum class Verdict : std::uint8_t { Ok, Fail, Crash, Timeout, Skip };
+using judging::Verdict;
 
 // "ok", "FAIL", "CRASH", "TIMEOUT", "skip"
-std::string_view VerdictWord(Verdict verdict);
+using judging::VerdictWord;
 
-// One thing that did not hold, each side as the report shows it.
-struct Mismatch {
-    std::string expected;  // e.g. `rc 0`; empty for a fault no expectation names (an overrun)
-    std::string got;       // e.g. `rc 24 (Field or String not found)`
-};
+using judging::Mismatch;
 
 // The most of what a library writes during one statement that a report keeps; the rest is
 // counted.
@@ -70,9 +67,6 @@ struct EngineOptions {
     bool screens = false;
     bool copies = false;  // with screens: also the screen of every Copy PS that passed
 };
-
-// The interval at which `within` repeats its call.
-inline constexpr std::int32_t kWithinIntervalMs = 50;
 
 class Engine {
 public:
@@ -157,6 +151,6 @@ std::string ReturnCodeWords(std::int32_t code);
 // the other bytes below 0x20 and 0x7F; bytes of 0x80 and above go through codePage to UTF-8.
 // Cut after about maxChars characters, with ... after the closing quote.
 std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,
-                       std::size_t maxChars = 60);
+                       std::size_t maxChars = judging::kMostShownCharacters);
 
 }  // namespace script

@@ -485,6 +485,8 @@ TEST(QuoteBytes, ControlAndZeroBytesAreVisibleAndLongTextIsCut) {
         {"\xE9\x80", 60, "\"\xC3\xA9\xE2\x82\xAC\""},
         // C1 controls of a Latin code page are no characters to show.
         {"\x85\x9F", 60, "\"\\x85\\x9F\""},
+        // The first character past them is shown as itself.
+        {"\xA0", 60, "\"\xC2\xA0\""},
         {"abcdef", 3, "\"abc\"..."},
         {"ab\\cd", 3, "\"ab\"..."},
         {"abc", 3, "\"abc\""},

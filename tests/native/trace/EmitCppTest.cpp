@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,24 @@ TEST(EmitCppTest, TheProgramNeedsOnlyWindowsAndTheStandardLibrary) {
     EXPECT_NE(program.find("return failed == 0 ? 0 : 1;"), std::string::npos);
     // The report gives a code its meaning, as the runner does.
     EXPECT_NE(program.find("case 24: return \"Field or String not found\";"), std::string::npos);
+}
+
+// The program judges with the engine's own file, as the build read it: its text whole and once
+// in every program, before the program's own code, whatever the script holds.
+TEST(EmitCppTest, TheProgramCarriesTheJudgingFileAsItIs) {
+    std::ifstream file(std::string(HC_SOURCE_DIR) + "/script/judging/include/script/Judging.h", std::ios::binary);
+    ASSERT_TRUE(file);
+    const std::string judging{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_NE(judging.find("namespace judging"), std::string::npos);
+    EXPECT_EQ(std::string(script::kJudgingSource), judging);
+    for (const char* text : {kDemo, "pause 10\n", "connect A -> rc 0 required\nteardown\ndisconnect\n"}) {
+        const std::string program = EmitCpp(Parse(text));
+        const std::size_t at = program.find(judging);
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(program.find(judging, at + 1), std::string::npos) << text;
+        EXPECT_LT(at, program.find("#include <windows.h>")) << text;
+        EXPECT_EQ(program.find("kGuardBytes = "), program.find("kGuardBytes = ", at)) << "a guard of its own";
+    }
 }
 
 TEST(EmitCppTest, LongDataIsOneStringOfItsExactBytes) {
