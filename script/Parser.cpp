@@ -151,6 +151,9 @@ private:
     bool ReadModeOperand(const hllapi::FunctionInfo& info, Call& call);
     bool ReadNamedWords(const hllapi::FunctionInfo& info, Call& call);
     bool ReadExpectations(Statement& statement);
+    bool ReadExpectation(std::size_t which, Expectation& expectation);
+    bool ReadEntryLine(const std::string& word, Statement& statement);
+    bool ReadLineRule(std::size_t which, const Token& word, Statement& statement);
     bool ReadVersion(const char* what, std::uint16_t& version);
     bool ReadAnyCall(const Token& first, Call& call);
     bool Allowed(const Statement& statement, ExpectationKind kind, std::size_t at);
@@ -734,6 +737,8 @@ bool LineReader::ReadNamedWords(const hllapi::FunctionInfo& info, Call& call) {
     return true;
 }
 
+// The words after `->` up to the end of the line: expectations, each kept with its spelling,
+// and the line's own within, timeout and required.
 bool LineReader::ReadExpectations(Statement& statement) {
     bool seen[10] = {};
     while (true) {
@@ -766,83 +771,95 @@ bool LineReader::ReadExpectations(Statement& statement) {
         seen[which] = true;
         const std::size_t first = spelled_.size();
         Note(token);
-        Expectation expectation;
-        const std::size_t at = Here();
-        bool ok = true;
-        switch (which) {
-            case 0:
-                expectation.kind = ExpectationKind::ReturnCode;
-                ok = ReadNumber("a return code after rc", expectation.number);
-                break;
-            case 1:
-                expectation.kind = ExpectationKind::Length;
-                ok = ReadNumber("a length after length", expectation.number);
-                break;
-            case 2:
-            case 3: {
-                expectation.kind = which == 2 ? ExpectationKind::Data : ExpectationKind::Has;
-                Token text;
-                ok = ReadString(which == 2 ? "a string after data" : "a string after has", text);
-                expectation.bytes = text.bytes;
-                expectation.pieces = text.pieces;
-                break;
-            }
-            case 4: {
-                expectation.kind = ExpectationKind::At;
-                if (!ReadPosition("a position after at", expectation.number)) return false;
-                if (expectation.number < 1) {
-                    return Fail(at, "expected a position of 1 or more after at, got " +
-                                        std::to_string(expectation.number));
-                }
-                Token text;
-                ok = ReadString("a string after the position", text);
-                expectation.bytes = text.bytes;
-                expectation.pieces = text.pieces;
-                break;
-            }
-            case 8: {
-                expectation.kind = ExpectationKind::Version;
-                std::uint16_t version = 0;
-                ok = ReadVersion("a version M.N after version", version);
-                expectation.number = version;
-                break;
-            }
-            case 9:
-                expectation.kind = ExpectationKind::Result;
-                ok = ReadNumber("a number after result", expectation.number);
-                break;
-            case 5: {
-                if (statement.kind == StatementKind::Startup || statement.kind == StatementKind::Cleanup) {
-                    return Fail(token.begin, "within is for calls and async lines");
-                }
-                std::int32_t ms = 0;
-                if (!ReadNumber("milliseconds after within", ms)) return false;
-                if (ms < 0) return Fail(at, "expected 0 or more milliseconds after within, got " + std::to_string(ms));
-                statement.withinMs = ms;
-                continue;
-            }
-            case 6: {
-                std::int32_t ms = 0;
-                if (!ReadNumber("milliseconds after timeout", ms)) return false;
-                if (ms < 1 || ms > kMostTimeoutMs) {
-                    return Fail(at, "expected milliseconds from 1 to " + std::to_string(kMostTimeoutMs) +
-                                        " after timeout, got " + std::to_string(ms));
-                }
-                statement.timeoutMs = ms;
-                continue;
-            }
-            default:
-                statement.required = true;
-                continue;
+        if (which >= 5 && which <= 7) {
+            if (!ReadLineRule(which, token, statement)) return false;
+            continue;
         }
+        Expectation expectation;
         // version and result belong to the lines of the entry points beside WinHLLAPI.
-        if (!ok || !Allowed(statement, expectation.kind, token.begin)) return false;
+        if (!ReadExpectation(which, expectation) || !Allowed(statement, expectation.kind, token.begin)) {
+            return false;
+        }
         for (std::size_t k = first; k < spelled_.size(); ++k) {
             if (k != first) expectation.text += ' ';
             expectation.text += Source(spelled_[k].begin, spelled_[k].end);
         }
         statement.expectations.push_back(std::move(expectation));
     }
+}
+
+// What follows an expectation's word (rc, length, data, has, at, version, result: which is its
+// place in that list).
+bool LineReader::ReadExpectation(std::size_t which, Expectation& expectation) {
+    const std::size_t at = Here();
+    switch (which) {
+        case 0:
+            expectation.kind = ExpectationKind::ReturnCode;
+            return ReadNumber("a return code after rc", expectation.number);
+        case 1:
+            expectation.kind = ExpectationKind::Length;
+            return ReadNumber("a length after length", expectation.number);
+        case 2:
+        case 3: {
+            expectation.kind = which == 2 ? ExpectationKind::Data : ExpectationKind::Has;
+            Token text;
+            const bool ok = ReadString(which == 2 ? "a string after data" : "a string after has", text);
+            expectation.bytes = text.bytes;
+            expectation.pieces = text.pieces;
+            return ok;
+        }
+        case 4: {
+            expectation.kind = ExpectationKind::At;
+            if (!ReadPosition("a position after at", expectation.number)) return false;
+            if (expectation.number < 1) {
+                return Fail(at, "expected a position of 1 or more after at, got " +
+                                    std::to_string(expectation.number));
+            }
+            Token text;
+            const bool ok = ReadString("a string after the position", text);
+            expectation.bytes = text.bytes;
+            expectation.pieces = text.pieces;
+            return ok;
+        }
+        case 8: {
+            expectation.kind = ExpectationKind::Version;
+            std::uint16_t version = 0;
+            const bool ok = ReadVersion("a version M.N after version", version);
+            expectation.number = version;
+            return ok;
+        }
+        default:
+            expectation.kind = ExpectationKind::Result;
+            return ReadNumber("a number after result", expectation.number);
+    }
+}
+
+// What follows within, timeout or required (5, 6 and 7 in the list of words): a rule of the
+// line, not an expectation of its result.
+bool LineReader::ReadLineRule(std::size_t which, const Token& word, Statement& statement) {
+    const std::size_t at = Here();
+    if (which == 5) {
+        if (statement.kind == StatementKind::Startup || statement.kind == StatementKind::Cleanup) {
+            return Fail(word.begin, "within is for calls and async lines");
+        }
+        std::int32_t ms = 0;
+        if (!ReadNumber("milliseconds after within", ms)) return false;
+        if (ms < 0) return Fail(at, "expected 0 or more milliseconds after within, got " + std::to_string(ms));
+        statement.withinMs = ms;
+        return true;
+    }
+    if (which == 6) {
+        std::int32_t ms = 0;
+        if (!ReadNumber("milliseconds after timeout", ms)) return false;
+        if (ms < 1 || ms > kMostTimeoutMs) {
+            return Fail(at, "expected milliseconds from 1 to " + std::to_string(kMostTimeoutMs) +
+                                " after timeout, got " + std::to_string(ms));
+        }
+        statement.timeoutMs = ms;
+        return true;
+    }
+    statement.required = true;
+    return true;
 }
 
 bool LineReader::ReadAnyCall(const Token& first, Call& call) {
@@ -996,35 +1013,7 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
         return true;
     }
     if (word == "startup" || word == "cleanup" || word == "async") {
-        if (word == "startup") {
-            statement.kind = StatementKind::Startup;
-            const Token* peeked = nullptr;
-            if (!Peek(peeked)) return false;
-            if (peeked->kind == TokenKind::Word && !ReadVersion("a version M.N after startup", statement.version)) {
-                return false;
-            }
-        } else if (word == "cleanup") {
-            statement.kind = StatementKind::Cleanup;
-        } else {
-            statement.kind = StatementKind::Async;
-            Token call;
-            if (!Take(call)) return false;
-            if (call.kind == TokenKind::Word && Word(call) == "cancel") {
-                statement.cancel = true;
-                Note(call);
-                if (!Take(call)) return false;
-            }
-            Note(call);
-            if (!ReadAnyCall(call, statement.call)) return false;
-        }
-        Token rest;
-        if (!Take(rest)) return false;
-        if (rest.kind == TokenKind::Arrow) {
-            Note(rest);
-            if (!ReadExpectations(statement)) return false;
-        } else if (rest.kind != TokenKind::End) {
-            return Fail(rest.begin, "unexpected " + Quoted(rest) + " after " + word + ": expected -> or the end of the line");
-        }
+        if (!ReadEntryLine(word, statement)) return false;
     } else if (word == "pause") {
         statement.kind = StatementKind::Pause;
         const std::size_t at = Here();
@@ -1049,6 +1038,42 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
         statement.text += Source(spelled_[k].begin, spelled_[k].end);
     }
     kind = LineKind::Statement;
+    return true;
+}
+
+// A line of the entry points beside WinHLLAPI after its word: startup with its version,
+// cleanup, or async with cancel and its call; then its expectations, if any.
+bool LineReader::ReadEntryLine(const std::string& word, Statement& statement) {
+    if (word == "startup") {
+        statement.kind = StatementKind::Startup;
+        const Token* peeked = nullptr;
+        if (!Peek(peeked)) return false;
+        if (peeked->kind == TokenKind::Word && !ReadVersion("a version M.N after startup", statement.version)) {
+            return false;
+        }
+    } else if (word == "cleanup") {
+        statement.kind = StatementKind::Cleanup;
+    } else {
+        statement.kind = StatementKind::Async;
+        Token call;
+        if (!Take(call)) return false;
+        if (call.kind == TokenKind::Word && Word(call) == "cancel") {
+            statement.cancel = true;
+            Note(call);
+            if (!Take(call)) return false;
+        }
+        Note(call);
+        if (!ReadAnyCall(call, statement.call)) return false;
+    }
+    Token rest;
+    if (!Take(rest)) return false;
+    if (rest.kind == TokenKind::Arrow) {
+        Note(rest);
+        return ReadExpectations(statement);
+    }
+    if (rest.kind != TokenKind::End) {
+        return Fail(rest.begin, "unexpected " + Quoted(rest) + " after " + word + ": expected -> or the end of the line");
+    }
     return true;
 }
 
