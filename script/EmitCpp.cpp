@@ -70,17 +70,7 @@ void Skip(const std::string& where, const std::string& text, const std::string& 
 constexpr std::string_view kCallHelpers = R"cpp(
 // Every secret in bytes about to be shown replaced by *** and blanks to its length, as
 // hllapi-run shows a buffer.
-std::string Shown(std::string bytes) {
-    for (const std::string& value : secretValues) {
-        if (value.empty()) continue;
-        std::string by = std::string("***").substr(0, value.size());
-        by.resize(value.size(), ' ');
-        for (std::size_t at = bytes.find(value); at != std::string::npos; at = bytes.find(value, at + by.size())) {
-            bytes.replace(at, value.size(), by);
-        }
-    }
-    return bytes;
-}
+std::string Shown(std::string bytes) { return judging::MaskedBytes(std::move(bytes), secretValues); }
 
 // What one call left: the buffer, the length argument, the return code (which this interface
 // returns in the position argument) and how far the library wrote past the buffer.
@@ -276,8 +266,9 @@ bool ReadSecrets(const std::vector<std::string>& names) {
         DWORD got = n == 0 ? 0 : GetEnvironmentVariableA(name.c_str(), &value[0], n);
         value.resize(got < n ? got : 0);
         secrets.emplace_back(name, value);
-        secretValues.push_back(value);
+        if (!value.empty()) secretValues.push_back(value);
     }
+    judging::LongestFirst(secretValues);
     return true;
 }
 

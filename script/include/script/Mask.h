@@ -10,8 +10,6 @@
 
 namespace script {
 
-inline constexpr std::string_view kMasked = "***";
-
 class Masker {
 public:
     Masker() = default;

@@ -50,11 +50,13 @@ both() {
   echo "$name$label: $(tail -n 1 "$out.program.lines"), exit $program"
 }
 export HC_EMIT_PASSWORD='Emit-Secret-42'
+export HC_EMIT_PREFIX='Emit-Secret'
 for script in "$source"/examples/*.hls "$source"/tests/win32/trace/{failing,suite,judging}.hls; do
   name=$(basename "$script" .hls)
   cp "$script" "$work/$name.hls"
   secret=()
   [ "$name" != suite ] || secret=(--secret HC_EMIT_PASSWORD)
+  [ "$name" != judging ] || secret=(--secret HC_EMIT_PREFIX --secret HC_EMIT_PASSWORD)
   if ! (cd "$work" && wine "$bin/hllapi-run.exe" "${secret[@]}" --emit cpp "$name.hls" >"$name.cpp"); then
     fail "$name: --emit cpp did not succeed"
     continue

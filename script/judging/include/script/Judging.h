@@ -216,6 +216,37 @@ inline std::string RequiredNote(bool teardown) {
                     : " (required: the rest before the teardown is skipped)";
 }
 
+// What a report shows where a secret's value would be.
+inline constexpr const char* kMasked = "***";
+
+// Every value in text replaced by by, from the left.
+inline void ReplaceAll(std::string& text, const std::string& value, const std::string& by) {
+    if (value.empty()) return;
+    for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + by.size())) {
+        text.replace(at, value.size(), by);
+    }
+}
+
+// Secrets' values in the order they are masked in: longest first, so a secret inside another
+// goes with it, and each once.
+inline void LongestFirst(std::vector<std::string>& values) {
+    std::sort(values.begin(), values.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// Bytes with each of values (in LongestFirst's order) replaced by *** and blanks up to its
+// length, so a screen keeps its rows and columns.
+inline std::string MaskedBytes(std::string bytes, const std::vector<std::string>& values) {
+    const std::string masked = kMasked;
+    for (const std::string& value : values) {
+        std::string by = masked.substr(0, value.size());
+        by.resize(value.size(), ' ');
+        ReplaceAll(bytes, value, by);
+    }
+    return bytes;
+}
+
 enum class Verdict : unsigned char { Ok, Fail, Crash, Timeout, Skip };
 
 // "ok", "FAIL", "CRASH", "TIMEOUT", "skip"
