@@ -1,9 +1,10 @@
 // How a call statement is judged and reported: what each expectation accepts, how bytes are
-// quoted in a report, when a `within` calls again, the guard bytes after a call's buffer and the
-// words of a report line. hllapi-run's engine compiles this file, and --emit cpp writes it as it
-// is at the top of every program, so the two judge and word a call alike. For that it needs the
-// standard library alone (and only what a program includes anyway), keeps to C++17 and ASCII,
-// and has an include guard: a pragma once in a program's own source is a warning.
+// quoted in a report and a secret masked in them, when a `within` calls again, the guard bytes
+// after a call's buffer and the words of a report line. hllapi-run's engine compiles this file,
+// and --emit cpp writes it as it is at the top of every program, so the two judge and word a
+// call alike. For that it needs the standard library alone (and only what a program includes
+// anyway), keeps to C++17 and ASCII, and has an include guard: a pragma once in a program's own
+// source is a warning.
 #ifndef HC_SCRIPT_JUDGING_H
 #define HC_SCRIPT_JUDGING_H
 
@@ -69,12 +70,24 @@ std::string Quote(const std::string& bytes, Character character,
         std::string piece;
         std::size_t width = 0;
         switch (b) {
-            case '\\': piece = "\\\\"; break;
-            case '"': piece = "\\\""; break;
-            case '\t': piece = "\\t"; break;
-            case '\r': piece = "\\r"; break;
-            case '\n': piece = "\\n"; break;
-            case '\0': piece = "\\0"; break;
+            case '\\':
+                piece = "\\\\";
+                break;
+            case '"':
+                piece = "\\\"";
+                break;
+            case '\t':
+                piece = "\\t";
+                break;
+            case '\r':
+                piece = "\\r";
+                break;
+            case '\n':
+                piece = "\\n";
+                break;
+            case '\0':
+                piece = "\\0";
+                break;
             default:
                 if (b >= 0x20 && b < 0x7F) {
                     piece.push_back(byte);
@@ -82,9 +95,9 @@ std::string Quote(const std::string& bytes, Character character,
                     // Below U+00A0 a character is ASCII (one byte in UTF-8) or a control
                     // (0xC2 and a byte below 0xA0).
                     piece = character(byte);
-                    const bool control = piece.size() < 2 ||
-                                         (static_cast<unsigned char>(piece[0]) == 0xC2 &&
-                                          static_cast<unsigned char>(piece[1]) < 0xA0);
+                    const bool control =
+                        piece.size() < 2 || (static_cast<unsigned char>(piece[0]) == 0xC2 &&
+                                             static_cast<unsigned char>(piece[1]) < 0xA0);
                     if (control) piece.clear();
                     width = 1;
                 }
@@ -125,7 +138,8 @@ std::string AtGot(const std::string& shown, std::size_t position, std::size_t ex
         return "nothing at " + std::to_string(position) + ": the buffer holds " +
                std::to_string(shown.size()) + " bytes";
     }
-    return "at " + std::to_string(position) + " " + Quote(shown.substr(from, expectedBytes), character);
+    return "at " + std::to_string(position) + " " +
+           Quote(shown.substr(from, expectedBytes), character);
 }
 
 // "rc 24 (Field or String not found)", with meaning the code's text; 0 has none: "rc 0".
@@ -136,7 +150,9 @@ inline std::string CodeWords(long long rc, const std::string& meaning) {
 }
 
 // "length 1841"
-inline std::string LengthWords(long long length) { return "length " + std::to_string(length); }
+inline std::string LengthWords(long long length) {
+    return "length " + std::to_string(length);
+}
 
 // A library that wrote past its buffer, which no expectation names.
 inline std::string OverrunWords(long long bytes) {
@@ -154,8 +170,9 @@ inline std::string Joined(const std::vector<Mismatch>& mismatches) {
     std::string text;
     for (const Mismatch& mismatch : mismatches) {
         text += text.empty() ? "" : "; ";
-        text += mismatch.expected.empty() ? mismatch.got
-                                          : "expected " + mismatch.expected + ", got " + mismatch.got;
+        text += mismatch.expected.empty()
+                    ? mismatch.got
+                    : "expected " + mismatch.expected + ", got " + mismatch.got;
     }
     return text;
 }
@@ -166,7 +183,8 @@ inline constexpr int kWithinIntervalMs = 50;
 // After calls tries of a `within withinMs` line that began at startMs have not held: how long
 // to wait from nowMs before the next try, or -1 when the time is up. Tries keep to a 50 ms beat
 // from the first, and the last one falls on the deadline.
-inline long long WithinWaitMs(long long startMs, long long nowMs, long long calls, long long withinMs) {
+inline long long WithinWaitMs(long long startMs, long long nowMs, long long calls,
+                              long long withinMs) {
     if (nowMs - startMs >= withinMs) return -1;
     const long long next = std::min(startMs + calls * kWithinIntervalMs, startMs + withinMs);
     return next > nowMs ? next - nowMs : 0;
@@ -222,7 +240,8 @@ inline constexpr const char* kMasked = "***";
 // Every value in text replaced by by, from the left.
 inline void ReplaceAll(std::string& text, const std::string& value, const std::string& by) {
     if (value.empty()) return;
-    for (std::size_t at = text.find(value); at != std::string::npos; at = text.find(value, at + by.size())) {
+    for (std::size_t at = text.find(value); at != std::string::npos;
+         at = text.find(value, at + by.size())) {
         text.replace(at, value.size(), by);
     }
 }
@@ -252,11 +271,16 @@ enum class Verdict : unsigned char { Ok, Fail, Crash, Timeout, Skip };
 // "ok", "FAIL", "CRASH", "TIMEOUT", "skip"
 inline const char* VerdictWord(Verdict verdict) {
     switch (verdict) {
-        case Verdict::Ok: return "ok";
-        case Verdict::Fail: return "FAIL";
-        case Verdict::Crash: return "CRASH";
-        case Verdict::Timeout: return "TIMEOUT";
-        case Verdict::Skip: return "skip";
+        case Verdict::Ok:
+            return "ok";
+        case Verdict::Fail:
+            return "FAIL";
+        case Verdict::Crash:
+            return "CRASH";
+        case Verdict::Timeout:
+            return "TIMEOUT";
+        case Verdict::Skip:
+            return "skip";
     }
     return "skip";
 }
@@ -268,8 +292,8 @@ inline std::string Where(const std::string& file, long long line) {
 
 // "where: VERDICT  statement  details", without a line end, and no trailing blanks when details
 // are empty.
-inline std::string ReportLine(const std::string& where, Verdict verdict, const std::string& statement,
-                              const std::string& details) {
+inline std::string ReportLine(const std::string& where, Verdict verdict,
+                              const std::string& statement, const std::string& details) {
     std::string line = where + ": " + VerdictWord(verdict) + "  " + statement;
     if (!details.empty()) line += "  " + details;
     return line;
