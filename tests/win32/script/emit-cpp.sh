@@ -10,7 +10,7 @@
 set -uo pipefail
 build=$1 source=$2 cxx=$3
 bin=$build/bin
-work=$build/tests/trace_emit_cpp
+work=$build/tests/script_emit_cpp
 rm -rf "$work"
 mkdir -p "$work"
 cp "$bin/whllapi.dll" "$work/" || exit 1
@@ -51,7 +51,7 @@ both() {
 }
 export HC_EMIT_PASSWORD='Emit-Secret-42'
 export HC_EMIT_PREFIX='Emit-Secret'
-for script in "$source"/examples/*.hls "$source"/tests/win32/trace/{failing,suite,judging}.hls; do
+for script in "$source"/examples/*.hls "$source"/tests/win32/script/{failing,suite,judging}.hls; do
   name=$(basename "$script" .hls)
   cp "$script" "$work/$name.hls"
   secret=()
