@@ -6,7 +6,7 @@
 #include "hllapi/Functions.h"
 #include "runner/Compare.h"
 #include "script/Parser.h"
-#include "tests/native/runner/LibraryFakes.h"
+#include "tests/native/runner/RunnerFakes.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_F(Compare, ADataDifferenceShowsWhereTheScreensPartAndAHostThatEndedShowsAsS
     EXPECT_EQ(lines[2], "6 agree, 1 differs");
 
     system.out.clear();
-    system.crashFunction = hllapi::fn::kCopyPresentationSpace;
+    system.faults.crashFunction = hllapi::fn::kCopyPresentationSpace;
     system.libraries["other.dll"] = runner_fakes::SimulatedSession;
     EXPECT_EQ(Run({"a.hls"}), runner::kExitPassed) << system.out;
     EXPECT_NE(system.out.find("7 agree, 0 differ"), std::string::npos) << system.out;
@@ -210,13 +210,14 @@ TEST_F(Compare, AHostPairThatCannotStartForALaterScriptExitsThree) {
     system.libraries[""] = runner_fakes::SimulatedSession;
     system.libraries["b.dll"] = runner_fakes::SimulatedSession;
     system.files["a.hls"] = kSession;
-    system.failStartsAfter = 3;
+    system.startFails = {false, false, false, true};
     options.compare = "b.dll";
     EXPECT_EQ(Run({"a.hls", "a.hls"}), runner::kExitLibrary);
     EXPECT_NE(system.err.find("a.hls: library not found: b.dll; the script was not compared"),
               std::string::npos)
         << system.err;
     EXPECT_NE(system.out.find("7 agree, 0 differ"), std::string::npos) << system.out;
+    EXPECT_EQ(system.started.size(), 4u) << "nothing is started after the start that failed";
 }
 
 }  // namespace

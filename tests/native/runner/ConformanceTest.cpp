@@ -10,7 +10,7 @@
 
 #include "hllapi/Functions.h"
 #include "runner/Conformance.h"
-#include "tests/native/runner/LibraryFakes.h"
+#include "tests/native/runner/RunnerFakes.h"
 
 namespace {
 
@@ -350,7 +350,7 @@ TEST_F(Conformance, TheTeardownLeavesTheSessionAsItFoundItOrSaysItCouldNot) {
 
 TEST_F(Conformance, ACrashFailsItsCheckAndTheNextCheckRunsInAFreshHost) {
     system.libraries[""] = runner_fakes::SimulatedSession;
-    system.crashFunction = 7;
+    system.faults.crashFunction = 7;
     EXPECT_EQ(Run(kTwoChecks), runner::kExitFailed) << system.out;
     std::string crashed = RowOf("Query Cursor without a connection gives 1");
     EXPECT_NE(crashed.find("access violation"), std::string::npos) << system.out;
@@ -362,14 +362,15 @@ TEST_F(Conformance, ACrashFailsItsCheckAndTheNextCheckRunsInAFreshHost) {
 
 TEST_F(Conformance, AHostThatCannotStartSkipsTheRestAndExitsThree) {
     system.libraries[""] = runner_fakes::SimulatedSession;
-    system.crashFunction = 7;
-    system.failStartsAfter = 1;
+    system.faults.crashFunction = 7;
+    system.startFails = {false, true};
     EXPECT_EQ(Run(kTwoChecks), runner::kExitLibrary) << system.out;
     EXPECT_NE(RowOf("Set Cursor then Query Cursor")
                   .find("not run: the library host could not be started"),
               std::string::npos)
         << system.out;
     EXPECT_NE(system.err.find("library not found"), std::string::npos) << system.err;
+    EXPECT_EQ(system.started.size(), 2u) << "nothing is started after the start that failed";
 }
 
 TEST_F(Conformance, TheSuiteGivenRunsInsteadOfTheOneBesideTheRunner) {
@@ -441,7 +442,7 @@ TEST_F(Conformance, MarkdownAndJUnitReportTheSameChecks) {
 TEST_F(Conformance, ACheckThatCrashesIsAnErrorInJUnitAndEveryOutcomeWritesTheFile) {
     options.junit = "c.xml";
     system.libraries[""] = runner_fakes::SimulatedSession;
-    system.crashFunction = hllapi::fn::kSetCursor;
+    system.faults.crashFunction = hllapi::fn::kSetCursor;
     EXPECT_EQ(Run(kTwoChecks), runner::kExitFailed);
     EXPECT_NE(system.written["c.xml"].find("tests=\"2\" failures=\"0\" errors=\"1\""), std::string::npos)
         << system.written["c.xml"];

@@ -2,16 +2,17 @@
 // prints the program without starting a host, or names the script error and calls nothing.
 #include <gtest/gtest.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "runner/Options.h"
 #include "runner/Run.h"
+#include "tests/native/runner/RunnerFakes.h"
 #include "tests/native/support/Fakes.h"
 
 namespace {
+
+using runner_fakes::FakeSystem;
 
 TEST(EmitOptionTest, TakesTheWordCppAndOneScript) {
     struct Case {
@@ -42,34 +43,6 @@ TEST(EmitOptionTest, TakesTheWordCppAndOneScript) {
     EXPECT_NE(runner::UsageText().find("--emit cpp"), std::string::npos);
 }
 
-class FakeSystem final : public runner::RunnerSystem {
-public:
-    std::map<std::string, std::string> files;
-    std::string out, err;
-    int hosts = 0;
-
-    bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
-        auto it = files.find(name);
-        if (it == files.end()) {
-            error = "no such file";
-            return false;
-        }
-        bytes = it->second;
-        return true;
-    }
-    std::unique_ptr<script::CallPort> StartHost(const std::string&, std::string& failure) override {
-        ++hosts;
-        failure = "no host in this test";
-        return nullptr;
-    }
-    bool ReadInputLine(std::string&) override { return false; }
-    void Out(std::string_view text) override { out += text; }
-    void Err(std::string_view text) override { err += text; }
-    bool WriteWholeFile(const std::string&, const std::string&, std::string&) override {
-        return false;
-    }
-};
-
 runner::Options EmitOptions(const std::string& script) {
     runner::ParsedOptions parsed = runner::ParseOptions({"--emit", "cpp", script});
     EXPECT_TRUE(parsed.options);
@@ -81,7 +54,7 @@ TEST(EmitOptionTest, PrintsTheProgramAndCallsNothing) {
     FakeSystem system;
     system.files["demo.hls"] = "connect A -> rc 0\nquerycursor -> length 656\n";
     EXPECT_EQ(runner::EmitProgram(EmitOptions("demo.hls"), system, codePage), runner::kExitPassed);
-    EXPECT_EQ(system.hosts, 0);
+    EXPECT_TRUE(system.started.empty());
     EXPECT_EQ(system.err, "");
     EXPECT_NE(system.out.find("    // demo.hls:2: querycursor -> length 656\n"), std::string::npos);
     EXPECT_NE(system.out.find("int main("), std::string::npos);
@@ -97,7 +70,7 @@ TEST(EmitOptionTest, AScriptErrorOrAMissingFileIsAUsageError) {
     system.err.clear();
     EXPECT_EQ(runner::EmitProgram(EmitOptions("gone.hls"), system, codePage), runner::kExitUsage);
     EXPECT_EQ(system.err, "hllapi-run: cannot read gone.hls: no such file\n");
-    EXPECT_EQ(system.hosts, 0);
+    EXPECT_TRUE(system.started.empty());
 }
 
 TEST(EmitOptionTest, TheEntryPointLinesAreNotWrittenAndNamed) {
@@ -111,7 +84,7 @@ TEST(EmitOptionTest, TheEntryPointLinesAreNotWrittenAndNamed) {
         EXPECT_EQ(system.out, "") << line;
         EXPECT_EQ(system.err, std::string("e.hls:2: error: --emit cpp writes calls and pauses; not ") + line + "\n");
     }
-    EXPECT_EQ(system.hosts, 0);
+    EXPECT_TRUE(system.started.empty());
 }
 
 }  // namespace

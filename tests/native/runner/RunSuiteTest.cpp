@@ -11,20 +11,24 @@
 #include <vector>
 
 #include "runner/Run.h"
-#include "tests/native/runner/LibraryFakes.h"
-#include "tests/native/runner/RunFakes.h"
+#include "tests/native/runner/RunnerFakes.h"
 
 namespace {
 
-using run_fakes::FakeSystem;
-using run_fakes::HasLineStarting;
-using run_fakes::Lines;
-using run_fakes::Logged;
 using runner_fakes::FakeClock;
+using runner_fakes::FakeSystem;
+using runner_fakes::HasLineStarting;
 using runner_fakes::Latin1;
+using runner_fakes::Lines;
+using runner_fakes::Logged;
 
+// Every host shows the keys it was sent; 900 crashes it.
 class RunSuite : public ::testing::Test {
   protected:
+    RunSuite() {
+        system.libraries[""] = runner_fakes::WelcomeHost();
+        system.faults.crashFunction = 900;
+    }
     int Run(std::vector<std::string> scripts) {
         options.scripts = std::move(scripts);
         return runner::RunScripts(options, system, clock, codePage);
@@ -225,7 +229,7 @@ TEST_F(RunSuite, AScriptThatFailedRunsAgainInAFreshHostAndIsListedWhenARetryPass
     EXPECT_TRUE(HasLineStarting(system.out, "passed only on a retry: flaky.hls (attempt 2)")) << system.out;
     // The last attempt of each counts: flaky's second, broken's third.
     EXPECT_EQ(Summary(), "2 passed, 1 failed");
-    EXPECT_EQ(system.starts, 5) << "each attempt in a fresh host";
+    EXPECT_EQ(system.started.size(), 5u) << "each attempt in a fresh host";
 }
 
 TEST_F(RunSuite, FailFastStopsAScriptAtItsFirstFailureAndItsTeardownStillRuns) {
@@ -260,7 +264,7 @@ TEST_F(RunSuite, ATeardownAfterACrashRunsInAFreshHostOrIsSkippedNamingWhy) {
         system.out.clear();
         system.err.clear();
         system.calls.clear();
-        system.starts = 0;
+        system.started.clear();
         system.startFails = c.startFails;
         system.files["a.hls"] = "connect A\ncall 900\ncopyps\nteardown\ndisconnect\n";
         EXPECT_EQ(Run({"a.hls"}), c.status) << system.out << system.err;
@@ -270,7 +274,7 @@ TEST_F(RunSuite, ATeardownAfterACrashRunsInAFreshHostOrIsSkippedNamingWhy) {
         std::vector<std::pair<int, std::int32_t>> calls;
         for (const Logged& call : system.calls) calls.emplace_back(call.host, call.function);
         EXPECT_EQ(calls, c.calls);
-        EXPECT_EQ(system.starts, 2);
+        EXPECT_EQ(system.started.size(), 2u);
         EXPECT_EQ(system.err, c.err);
     }
 }
@@ -289,7 +293,7 @@ TEST_F(RunSuite, ParallelScriptsPrintTheirLinesTogetherInTheOrderGivenAndACrashC
                                                "quick.hls:1", "quick.hls:2"}))
         << system.out;
     EXPECT_EQ(Summary(), "8 passed, 1 failed, 1 skipped");
-    EXPECT_EQ(system.starts, 4);
+    EXPECT_EQ(system.started.size(), 4u);
     EXPECT_NE(system.written["out.xml"].find("tests=\"10\" failures=\"0\" errors=\"1\""), std::string::npos);
 }
 
@@ -317,7 +321,7 @@ TEST_F(RunSuite, EveryScriptErrorIsNamedOnceAndNothingRuns) {
     ASSERT_EQ(lines.size(), 2u) << system.err;
     EXPECT_EQ(lines[0].rfind("a.hls:1:1: error: unknown statement 'bogus'", 0), 0u);
     EXPECT_EQ(lines[1], "a.hls:3:13: error: expected a return code after rc, got the end of the line");
-    EXPECT_EQ(system.starts, 0);
+    EXPECT_EQ(system.started.size(), 0u);
 }
 
 TEST_F(RunSuite, AnOutputFileThatIsOneOfTheInputsIsRefused) {
@@ -348,7 +352,7 @@ TEST_F(RunSuite, AnOutputFileThatIsOneOfTheInputsIsRefused) {
         EXPECT_EQ(Run({"a.hls", "b.hls"}), runner::kExitUsage);
         EXPECT_EQ(system.err, c.error);
         EXPECT_TRUE(system.written.empty());
-        EXPECT_EQ(system.starts, 0);
+        EXPECT_EQ(system.started.size(), 0u);
     }
 }
 

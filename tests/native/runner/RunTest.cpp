@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "runner/Run.h"
-#include "tests/native/runner/LibraryFakes.h"
-#include "tests/native/runner/RunFakes.h"
+#include "tests/native/runner/RunnerFakes.h"
 
 namespace {
 
@@ -19,14 +18,20 @@ using script::CallOutcome;
 using script::CallRequest;
 using script::CallResult;
 using runner_fakes::FakeClock;
+using runner_fakes::FakeSystem;
+using runner_fakes::HasLineStarting;
 using runner_fakes::Latin1;
-using run_fakes::FakeSystem;
-using run_fakes::HasLineStarting;
-using run_fakes::Lines;
-using run_fakes::Logged;
+using runner_fakes::Lines;
+using runner_fakes::Logged;
 
+// Every host shows the keys it was sent; 900 crashes it and 901 is never answered.
 class Run : public ::testing::Test {
   protected:
+    Run() {
+        system.libraries[""] = runner_fakes::WelcomeHost();
+        system.faults.crashFunction = 900;
+        system.faults.hangFunction = 901;
+    }
     int RunScripts(std::vector<std::string> scripts) {
         options.scripts = std::move(scripts);
         return runner::RunScripts(options, system, clock, codePage);
@@ -77,7 +82,7 @@ TEST_F(Run, AMissingOrBrokenScriptAnywhereMeansNoHostAndNoCall) {
         system.out.clear();
         EXPECT_EQ(RunScripts(c.scripts), runner::kExitUsage);
         EXPECT_NE(system.err.find(c.error), std::string::npos) << system.err;
-        EXPECT_EQ(system.starts, 0);
+        EXPECT_EQ(system.started.size(), 0u);
         EXPECT_TRUE(system.calls.empty());
         EXPECT_TRUE(system.out.empty()) << system.out;
     }
@@ -97,7 +102,7 @@ TEST_F(Run, EachScriptRunsInAFreshHostAndACrashSkipsOnlyTheRestOfItsOwn) {
     system.files["crash.hls"] = "connect A -> rc 0\ncall 900\ncopyps -> rc 0\nquerycursor\n";
     system.files["hang.hls"] = "call 901\ncopyps\n";
     EXPECT_EQ(RunScripts({"a.hls", "crash.hls", "hang.hls", "a.hls"}), runner::kExitFailed);
-    EXPECT_EQ(system.starts, 4);
+    EXPECT_EQ(system.started.size(), 4u);
     std::vector<int> hosts;
     for (const Logged& call : system.calls) hosts.push_back(call.host);
     EXPECT_EQ(hosts, (std::vector<int>{1, 1, 1, 2, 2, 3, 4, 4, 4}));
@@ -115,13 +120,14 @@ TEST_F(Run, EveryHostIsStartedForTheLibraryOfTheOptions) {
     system.files["a.hls"] = kGood;
     for (std::string library : {std::string(), std::string("emulator\\whllapi.dll")}) {
         SCOPED_TRACE(library);
-        system.libraries.clear();
+        system.libraries[library] = runner_fakes::WelcomeHost();
+        system.started.clear();
         options.library = library;
         RunScripts({"crash.hls", "a.hls"});
-        EXPECT_EQ(system.libraries, (std::vector<std::string>{library, library}));
-        system.libraries.clear();
+        EXPECT_EQ(system.started, (std::vector<std::string>{library, library}));
+        system.started.clear();
         RunInput({"connect A", "call 900", "copyps"});
-        EXPECT_EQ(system.libraries, (std::vector<std::string>{library, library}));
+        EXPECT_EQ(system.started, (std::vector<std::string>{library, library}));
     }
 }
 
@@ -162,7 +168,7 @@ TEST_F(Run, ShowScreenPutsTheCopiedScreenUnderAPassingCopy) {
 // in the text report and in JUnit alike, whether or not a page is asked for.
 TEST_F(Run, AScreenUnderALineHasTheRowsAndColumnsOfItsSession) {
     system.files["wide.hls"] = "connect D -> rc 0\ncopyps -> rc 0\ncopyps -> has \"nowhere\"\n";
-    system.sessionSize = {27, static_cast<char>(132)};
+    system.libraries[""] = runner_fakes::WelcomeHost({27, static_cast<char>(132)});
     options.showScreen = true;
     options.junit = "wide.xml";
     EXPECT_EQ(RunScripts({"wide.hls"}), runner::kExitFailed);
@@ -200,7 +206,7 @@ TEST_F(Run, TheJUnitFileIsWrittenOnceOrTheFailureIsNamed) {
 TEST_F(Run, ARefusedStartupIsAFailedLineOfItsOwnBeforeEachScript) {
     system.files["a.hls"] = kGood;
     system.files["b.hls"] = "querycursor -> length 656\n";
-    system.refusal = "refused with 0xF004";
+    system.faults.refusal = "refused with 0xF004";
     options.junit = "out.xml";
     EXPECT_EQ(RunScripts({"a.hls", "b.hls"}), runner::kExitFailed);
     const std::vector<std::string> lines = Lines(system.out);
@@ -214,7 +220,7 @@ TEST_F(Run, ARefusedStartupIsAFailedLineOfItsOwnBeforeEachScript) {
 }
 
 TEST_F(Run, StandardInputTellsARefusedStartupOnce) {
-    system.refusal = "refused with 0xF003";
+    system.faults.refusal = "refused with 0xF003";
     EXPECT_EQ(RunInput({"querycursor -> length 656"}), runner::kExitFailed);
     EXPECT_TRUE(HasLineStarting(system.out, "-:0: FAIL  WinHLLAPIStartup 1.1  refused with 0xF003"))
         << system.out;
@@ -229,7 +235,7 @@ TEST_F(Run, StandardInputAnswersEachLineAndGoesOnAfterAnError) {
     EXPECT_TRUE(HasLineStarting(system.out, "-:5: ok")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.err, "-:4:")) << system.err;
     EXPECT_EQ(Summary(), "2 passed, 1 failed") << "the line with an error counts as failed";
-    EXPECT_EQ(system.starts, 1);
+    EXPECT_EQ(system.started.size(), 1u);
 }
 
 TEST_F(Run, StandardInputCountsAScriptErrorInJUnitInTheOrderOfTheLines) {
@@ -309,7 +315,7 @@ TEST_F(Run, TheHtmlPageHasEveryLineAndTheSummaryAndThePageItWasAskedFor) {
 TEST_F(Run, StandardInputStartsAFreshHostAfterACrash) {
     EXPECT_EQ(RunInput({"connect A -> rc 0", "call 900", "connect A -> rc 0"}),
               runner::kExitFailed);
-    EXPECT_EQ(system.starts, 2);
+    EXPECT_EQ(system.started.size(), 2u);
     EXPECT_TRUE(HasLineStarting(system.out, "-:2: CRASH")) << system.out;
     EXPECT_TRUE(HasLineStarting(system.out, "-:3: ok")) << system.out;
     EXPECT_NE(system.err.find("starts a fresh one"), std::string::npos);
