@@ -13,6 +13,7 @@
 
 #include "hllapi/PeHeader_win.h"
 #include "hllapi/Win32Binding_win.h"
+#include "host/CommandLine.h"
 #include "host/CrashText.h"
 #include "host/HostChoice.h"
 #include "host/Spin_win.h"
@@ -85,25 +86,6 @@ std::string NotStartedText(DWORD error, int hostBits) {
         return "this Windows runs no " + std::to_string(hostBits) + "-bit programs (" + SystemMessage(error) + ")";
     }
     return "the host program did not start: " + SystemMessage(error);
-}
-
-// Quotes one argument the way CommandLineToArgvW reads it back.
-std::wstring Quote(const std::wstring& argument) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        quoted.append(backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
 }
 
 // A name no other process can foresee: 16 random bytes from the system's generator.
@@ -393,11 +375,11 @@ std::wstring HostProcess::CommandLine(const HostOptions& options, const platform
     auto number = [](const platform::UniqueHandleK& handle) {
         return std::to_wstring(reinterpret_cast<std::uintptr_t>(handle.get()));
     };
-    std::wstring commandLine = Quote(options.hostExe) + L" --shared " + number(mapping_) +
+    std::wstring commandLine = QuoteArgument(options.hostExe) + L" --shared " + number(mapping_) +
                                L" --call-event " + number(callEvent_) + L" --answer-event " +
                                number(answerEvent_) + L" --control " + number(hostControl) +
                                L" --out " + number(hostOut);
-    if (!options.library.empty()) commandLine += L" --library " + Quote(options.library);
+    if (!options.library.empty()) commandLine += L" --library " + QuoteArgument(options.library);
     if (options.entry != "WinHLLAPI") commandLine += L" --entry " + ToWide(options.entry);
     return commandLine;
 }

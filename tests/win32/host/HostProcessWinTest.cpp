@@ -1,16 +1,20 @@
 // The host client in-process against the real hllapi-host.exe: loads and their failures, a start-up
 // crash named at once, a host of another build, every way the hostile library takes its host
 // down, hangs with and without a side copy of the screen, guard bytes, what a library writes to
-// its standard output and error, and no growth of handles or memory over many calls and hosts.
+// its standard output and error, and no growth of handles or memory over many calls and hosts;
+// and the host's command line read back by the system's own parser.
 // The host itself started by hand: a client of another build and a breach of the protocol each
 // end it with the code that says so.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <psapi.h>
+#include <shellapi.h>
 
 #include <string>
+#include <vector>
 
+#include "host/CommandLine.h"
 #include "host/HostProcess_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 #include "tests/win32/support/OtherWidth_win.h"
@@ -88,6 +92,22 @@ class HostOnHostile : public ::testing::Test {
     StartReport report;
     std::unique_ptr<HostProcess> host;
 };
+
+// The host's command line names the library by its path, which may hold spaces, quotes and a
+// trailing backslash: the system's own parser must read back each argument as it was.
+TEST(HostCommandLine, EveryArgumentReadsBackAsItWasQuoted) {
+    const std::vector<std::wstring> arguments = {
+        L"", L"C:\\Program Files\\emu\\whllapi.dll", L"C:\\folder\\", L"C:\\folder\\\\",
+        L"say \"hi\"", L"a\\\"b", L"\"", L"\\\\server\\share\\x", L"tab\there", L"caf\u00E9"};
+    std::wstring commandLine = host::QuoteArgument(L"C:\\bin\\hllapi-host.exe");
+    for (const std::wstring& argument : arguments) commandLine += L" " + host::QuoteArgument(argument);
+    int count = 0;
+    LPWSTR* parsed = CommandLineToArgvW(commandLine.c_str(), &count);
+    ASSERT_NE(parsed, nullptr);
+    std::vector<std::wstring> readBack(parsed + 1, parsed + count);
+    LocalFree(parsed);
+    EXPECT_EQ(readBack, arguments);
+}
 
 TEST(HostProcess, CallsTheSimulatedSessionAndReturnsWhatItLeft) {
     StartReport report;

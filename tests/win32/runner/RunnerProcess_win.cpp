@@ -1,29 +1,13 @@
 // Running a program with its streams in files: nothing can block on a full pipe.
 #include "tests/win32/runner/RunnerProcess_win.h"
 
+#include "host/CommandLine.h"
 #include "platform/UniqueHandle_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
 namespace runner_test {
 
 namespace {
-
-std::wstring Quote(const std::wstring& argument) {
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') backslashes = backslashes * 2 + 1;
-        quoted.append(backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    quoted.append(backslashes * 2, L'\\');
-    return quoted + L"\"";
-}
 
 HANDLE OpenForChild(const std::wstring& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -110,8 +94,8 @@ Run RunProgram(const std::wstring& exe, const std::vector<std::wstring>& argumen
     platform::UniqueHandleK in(OpenForChild(base + L".in", false));
     platform::UniqueHandleK out(OpenForChild(base + L".out", true));
     platform::UniqueHandleK err(OpenForChild(base + L".err", true));
-    std::wstring commandLine = Quote(exe);
-    for (const std::wstring& argument : arguments) commandLine += L" " + Quote(argument);
+    std::wstring commandLine = host::QuoteArgument(exe);
+    for (const std::wstring& argument : arguments) commandLine += L" " + host::QuoteArgument(argument);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
