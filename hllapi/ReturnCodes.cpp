@@ -10,11 +10,6 @@ namespace hllapi {
 
 namespace {
 
-struct CodeText {
-    std::int32_t code;
-    const wchar_t* text;
-};
-
 // Sorted by code, for the binary search below. The leading spaces of 5 and 21 are the
 // system's own and stay, also in upper case.
 constexpr std::array<CodeText, 39> kTable{{
@@ -60,6 +55,10 @@ constexpr std::array<CodeText, 39> kTable{{
 }};
 
 }  // namespace
+
+std::span<const CodeText> ReturnCodeTable() {
+    return kTable;
+}
 
 std::wstring ReturnCodeText(std::int32_t code) {
     auto it =

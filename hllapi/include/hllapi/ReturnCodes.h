@@ -2,11 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/MessageBox.h"
 
 namespace hllapi {
+
+// One row of the system's table of return-code texts.
+struct CodeText {
+    std::int32_t code;
+    const wchar_t* text;
+};
+
+// The table, sorted by code; 0 has no row, being never reported.
+std::span<const CodeText> ReturnCodeTable();
 
 // The system's text for a return code; codes it does not know read "Unknow Error".
 std::wstring ReturnCodeText(std::int32_t code);
