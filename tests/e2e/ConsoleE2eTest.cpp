@@ -11,6 +11,7 @@
 #include "console/Catalogue.h"
 #include "console/Messages.h"
 #include "hllapi/ReturnCodes.h"
+#include "tests/e2e/Boxes_win.h"
 #include "tests/e2e/Driver_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -43,20 +44,7 @@ protected:
     std::wstring Caption(int row) const { return TextOf(c.labels[row]); }
     bool Enabled(int row) const { return IsWindowEnabled(c.boxes[row]) != FALSE; }
 
-    // The one box the last action opened: its text, after checking caption and that it is
-    // the only one; dismissed, and waited for until it is gone.
-    std::wstring TakeBox(const std::wstring& caption) {
-        HWND box = console.WaitForWindowOfClass(L"#32770");
-        if (!box) {
-            ADD_FAILURE() << "no message box";
-            return L"";
-        }
-        EXPECT_EQ(TextOf(box), caption);
-        std::wstring text = BoxText(box);
-        Dismiss(box);
-        EXPECT_TRUE(console.WaitGone(box));
-        return text;
-    }
+    std::wstring TakeBox(const std::wstring& caption) { return e2e::TakeBox(console, caption); }
 
     std::wstring exe, log;
     ConsoleProcess console;

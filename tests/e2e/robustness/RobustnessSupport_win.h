@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/Boxes_win.h"
 #include "tests/e2e/Driver_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -79,18 +80,9 @@ protected:
 
     std::wstring Row(int row) const { return e2e::LongTextOf(c.boxes[row]); }
 
-    // The one box the last action opened, checked for its caption, dismissed and gone.
+    // The one box the last action opened, captioned with the application title by default.
     std::wstring TakeBox(const std::wstring& caption = L"RAVURO_ROZ_UDIVUD") {
-        HWND box = console.WaitForWindowOfClass(L"#32770");
-        if (!box) {
-            ADD_FAILURE() << "no message box";
-            return L"";
-        }
-        EXPECT_EQ(e2e::TextOf(box), caption);
-        std::wstring text = e2e::BoxText(box);
-        e2e::Dismiss(box);
-        EXPECT_TRUE(console.WaitGone(box));
-        return text;
+        return e2e::TakeBox(console, caption);
     }
 
     bool NoBoxOpen() const { return console.FindWindowOfClass(L"#32770") == nullptr; }

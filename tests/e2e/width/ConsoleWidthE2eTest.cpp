@@ -9,6 +9,7 @@
 
 #include "console/Catalogue.h"
 #include "console/Messages.h"
+#include "tests/e2e/Boxes_win.h"
 #include "tests/e2e/Driver_win.h"
 #include "tests/win32/support/OtherWidth_win.h"
 #include "tests/win32/support/Fixtures_win.h"
@@ -41,19 +42,7 @@ protected:
         c = console.Controls();
     }
 
-    // The one box the last action opened: its caption checked, its text read, then dismissed.
-    std::wstring TakeBox(const std::wstring& caption) {
-        HWND box = console.WaitForWindowOfClass(L"#32770");
-        if (!box) {
-            ADD_FAILURE() << "no message box";
-            return L"";
-        }
-        EXPECT_EQ(TextOf(box), caption);
-        std::wstring text = BoxText(box);
-        Dismiss(box);
-        EXPECT_TRUE(console.WaitGone(box));
-        return text;
-    }
+    std::wstring TakeBox(const std::wstring& caption) { return e2e::TakeBox(console, caption); }
 
     std::wstring other;
     ConsoleProcess console;

@@ -106,19 +106,7 @@ public:
     }
 };
 
-struct ShownBox {
-    std::wstring text, caption;
-    platform::BoxStyle style;
-};
-
-class RecordingBoxes final : public platform::MessageBoxes {
-public:
-    std::vector<ShownBox> shown;
-    void Show(const std::wstring& text, const std::wstring& caption,
-              platform::BoxStyle style) override {
-        shown.push_back({text, caption, style});
-    }
-};
+using testing_support::RecordingBoxes;
 
 std::string Bytes(const char* text, std::size_t n) { return std::string(text, n); }
 // A REG_SZ value as Windows stores it, with its terminating zero.

@@ -9,6 +9,7 @@
 
 #include "hllapi/Codes.h"
 #include "hllapi/ReturnCodes.h"
+#include "tests/native/support/Fakes.h"
 
 namespace {
 
@@ -32,20 +33,7 @@ std::vector<std::wstring> MessageLines(const std::wstring& message) {
     }
 }
 
-struct ShownBox {
-    std::wstring text;
-    std::wstring caption;
-    platform::BoxStyle style;
-};
-
-class RecordingBoxes final : public platform::MessageBoxes {
-  public:
-    std::vector<ShownBox> shown;
-    void Show(const std::wstring& text, const std::wstring& caption,
-              platform::BoxStyle style) override {
-        shown.push_back({text, caption, style});
-    }
-};
+using testing_support::RecordingBoxes;
 
 TEST(ReturnCodeMessage, ExactTexts) {
     struct Case {

@@ -1,4 +1,4 @@
-// Fakes of the binding's interfaces shared by the native tests.
+// Fakes of the binding's interfaces shared by the native tests, and message boxes that record.
 #pragma once
 
 #include <cstring>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hllapi/Binding.h"
+#include "platform/MessageBox.h"
 
 namespace testing_support {
 
@@ -45,6 +46,23 @@ public:
             out.push_back(u == 0x80 ? L'\u20AC' : static_cast<wchar_t>(u));
         }
         return out;
+    }
+};
+
+// A message box as it was asked to show.
+struct ShownBox {
+    std::wstring text;
+    std::wstring caption;
+    platform::BoxStyle style;
+};
+
+// Message boxes that show nothing and keep each one asked for.
+class RecordingBoxes final : public platform::MessageBoxes {
+public:
+    std::vector<ShownBox> shown;
+    void Show(const std::wstring& text, const std::wstring& caption,
+              platform::BoxStyle style) override {
+        shown.push_back({text, caption, style});
     }
 };
 

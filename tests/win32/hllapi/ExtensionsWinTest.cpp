@@ -14,6 +14,7 @@ using runner_test::FreshFolder;
 using runner_test::Lines;
 using runner_test::ReadTextFile;
 using runner_test::RunProgram;
+using testing_support::FixtureLibrary;
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
         // A target with WinHLLAPI alone: the trace answers as a library without the others.
         {"trace over a library without them",
          trace,
-         testing_support::FixtureFolder() + L"\\recording\\whllapi.dll",
+         FixtureLibrary(L"recording"),
          {"startup 0xF003", "version 0.0", "startup0.9 0xF003", "async none", "cancel-done 0xF001",
           "cancel-unknown 0xF001", "async-copyps none 10", "isblocking 0", "hook-before null",
           "hook-again other", "unhook 0", "cancelblocking 0xF001", "cleanup 0", "cleanup-again 0"}},
@@ -140,18 +141,13 @@ TEST(LinkedProgram, StartsAndRunsBesideEveryLibraryOfOurs) {
 
 namespace {
 
+using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
-
-std::wstring RunnerExe() { return testing_support::BinFolder() + L"\\hllapi-run.exe"; }
-
-std::wstring Fixture(const wchar_t* name) {
-    return testing_support::FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
-}
 
 TEST(RunnerEntry, AnEhllapiLibraryRunsWithEntryHllapiAndIsNamedWithout) {
     const std::wstring folder = FreshFolder(L"entry");
     WriteTextFile(folder + L"\\s.hls", "connect A -> rc 0\nquerycursor -> rc 0\n");
-    const std::wstring library = Fixture(L"hllapionly");
+    const std::wstring library = FixtureLibrary(L"hllapionly");
     auto without = RunProgram(RunnerExe(), {L"--library", library, L"s.hls"}, folder);
     EXPECT_EQ(without.exitCode, 3u) << without.out << without.err;
     EXPECT_NE(without.err.find("has no WinHLLAPI entry point"), std::string::npos) << without.err;
@@ -161,7 +157,7 @@ TEST(RunnerEntry, AnEhllapiLibraryRunsWithEntryHllapiAndIsNamedWithout) {
     EXPECT_EQ(with.exitCode, 0u) << with.out << with.err;
     EXPECT_NE(with.out.find("2 passed, 0 failed"), std::string::npos) << with.out;
     // And the other way round: a library with WinHLLAPI alone, asked for hllapi.
-    auto other = RunProgram(RunnerExe(), {L"--entry=hllapi", L"--library", Fixture(L"recording"), L"s.hls"}, folder);
+    auto other = RunProgram(RunnerExe(), {L"--entry=hllapi", L"--library", FixtureLibrary(L"recording"), L"s.hls"}, folder);
     EXPECT_EQ(other.exitCode, 3u) << other.out << other.err;
     EXPECT_NE(other.err.find("has no hllapi entry point"), std::string::npos) << other.err;
     EXPECT_NE(other.err.find("run with --entry WinHLLAPI"), std::string::npos) << other.err;
@@ -172,7 +168,7 @@ TEST(RunnerEntry, TheHostRegistersBeforeTheFirstCallAndEndsWithCleanup) {
     WriteTextFile(folder + L"\\s.hls", "connect A -> rc 0\n");
     const std::wstring log = folder + L"\\calls.log";
     SetEnvironmentVariableW(L"HC_FIXTURE_LOG", log.c_str());
-    const std::wstring library = Fixture(L"needsstartup");
+    const std::wstring library = FixtureLibrary(L"needsstartup");
     auto registered = RunProgram(RunnerExe(), {L"--library", library, L"s.hls"}, folder);
     EXPECT_EQ(registered.exitCode, 0u) << registered.out << registered.err;
     EXPECT_EQ(Lines(ReadTextFile(log)), (std::vector<std::string>{"startup=1.1", "cleanup"}));

@@ -28,13 +28,9 @@ using script::CallRequest;
 using script::CallResult;
 using testing_support::BinFolder;
 using testing_support::ExeFolder;
-using testing_support::FixtureFolder;
+using testing_support::FixtureLibrary;
 
 namespace {
-
-std::wstring Fixture(const std::wstring& name) {
-    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
-}
 
 HostOptions On(const std::wstring& library) {
     HostOptions options;
@@ -82,7 +78,7 @@ bool ProcessRunning(DWORD id) {
 class HostOnHostile : public ::testing::Test {
   protected:
     void SetUp() override {
-        host = HostProcess::Start(On(Fixture(L"hostile")), report);
+        host = HostProcess::Start(On(FixtureLibrary(L"hostile")), report);
         ASSERT_TRUE(host) << report.detail;
         ASSERT_EQ(report.status, StartStatus::Loaded);
         CallResult connect = host->Call(Request(1, "A"), 5000);
@@ -155,14 +151,14 @@ TEST(HostProcess, ReportsEachKindOfLoadFailureWithTheFileTried) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fixture, c.fixture + wcslen(c.fixture)));
         StartReport report;
-        auto host = HostProcess::Start(On(Fixture(c.fixture)), report);
+        auto host = HostProcess::Start(On(FixtureLibrary(c.fixture)), report);
         EXPECT_FALSE(host);
         EXPECT_EQ(report.status, c.status);
-        EXPECT_EQ(report.path, Fixture(c.fixture));
+        EXPECT_EQ(report.path, FixtureLibrary(c.fixture));
         if (c.error) {
             EXPECT_EQ(report.systemError, c.error);
         }
-        EXPECT_NE(host::DescribeStart(report).find(Fixture(c.fixture)), std::wstring::npos);
+        EXPECT_NE(host::DescribeStart(report).find(FixtureLibrary(c.fixture)), std::wstring::npos);
     }
 }
 
@@ -176,7 +172,7 @@ TEST(HostProcess, ALibraryOfTheOtherWidthFailsToLoadAndItsWidthIsReported) {
     EXPECT_EQ(report.status, StartStatus::LoadFailed);
     EXPECT_EQ(report.systemError, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
     EXPECT_EQ(report.libraryBits, testing_support::kOtherBits);
-    host = HostProcess::Start(On(Fixture(L"notadll")), report);
+    host = HostProcess::Start(On(FixtureLibrary(L"notadll")), report);
     EXPECT_EQ(report.status, StartStatus::LoadFailed);
     EXPECT_EQ(report.libraryBits, 0);
 }
@@ -206,7 +202,7 @@ TEST(HostProcess, WithoutALibraryNamedSearchesFromTheHostsOwnFolder) {
 }
 
 TEST(HostProcess, AMissingHostProgramIsAFailedStart) {
-    HostOptions options = On(Fixture(L"recording"));
+    HostOptions options = On(FixtureLibrary(L"recording"));
     options.hostExe = ExeFolder() + L"\\no-such-host.exe";
     StartReport report;
     EXPECT_FALSE(HostProcess::Start(options, report));
@@ -233,7 +229,7 @@ TEST_F(HostOnHostile, EachKindOfCrashIsReportedWithItsCodeAndTheHostIsGone) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (!host) {
-            host = HostProcess::Start(On(Fixture(L"hostile")), report);
+            host = HostProcess::Start(On(FixtureLibrary(L"hostile")), report);
             ASSERT_TRUE(host);
         }
         DWORD id = host->ProcessId();
@@ -328,7 +324,7 @@ TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCallAsTheLibra
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (!host) host = HostProcess::Start(On(Fixture(L"hostile")), report);
+        if (!host) host = HostProcess::Start(On(FixtureLibrary(L"hostile")), report);
         ASSERT_TRUE(host);
         CallResult first = host->Call(Misbehave(c.what), 5000);
         EXPECT_EQ(first.outcome, CallOutcome::Done);
@@ -351,7 +347,7 @@ TEST_F(HostOnHostile, ASideCopyThatCrashesTheLibraryIsNoScreen) {
 // What the talkative library writes during a call, as each of its ways of writing gives it.
 TEST(HostOutput, WhatTheLibraryWritesDuringACallComesBackWithTheAnswer) {
     StartReport report;
-    auto host = HostProcess::Start(On(Fixture(L"talkative")), report);
+    auto host = HostProcess::Start(On(FixtureLibrary(L"talkative")), report);
     ASSERT_TRUE(host) << report.detail;
     std::string binary(256, '\0');
     for (int i = 0; i < 256; ++i) binary[i] = static_cast<char>(i);
@@ -378,7 +374,7 @@ TEST(HostOutput, WhatTheLibraryWritesDuringACallComesBackWithTheAnswer) {
 
 TEST(HostOutput, ALibraryThatWritesMegabytesOrBetweenCallsOrClosesItsOutputBreaksNothing) {
     StartReport report;
-    auto host = HostProcess::Start(On(Fixture(L"talkative")), report);
+    auto host = HostProcess::Start(On(FixtureLibrary(L"talkative")), report);
     ASSERT_TRUE(host) << report.detail;
 
     CallResult flood = host->Call(Request(1, "flood 3000000"), 20000);
@@ -429,7 +425,7 @@ TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsedAndACrashIsNamedAtO
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         SetEnvironmentVariableA("HC_HOSTILE_START", c.start);
-        HostOptions options = On(Fixture(L"hostile"));
+        HostOptions options = On(FixtureLibrary(L"hostile"));
         options.startTimeoutMs = c.timeoutMs;
         StartReport report;
         auto host = HostProcess::Start(options, report);
@@ -442,7 +438,7 @@ TEST(HostProcess, ALibraryWhoseStartUpHangsOrCrashesIsNotUsedAndACrashIsNamedAtO
             EXPECT_NE(report.detail.find(c.words), std::string::npos) << report.detail;
         }
         std::wstring line = host::DescribeStart(report);
-        EXPECT_NE(line.find(Fixture(L"hostile")), std::wstring::npos);
+        EXPECT_NE(line.find(FixtureLibrary(L"hostile")), std::wstring::npos);
         EXPECT_EQ(line.find(L"Windows error 5"), std::wstring::npos);  // no code as an error
     }
 }
@@ -598,7 +594,7 @@ TEST(HostProcessResources, HandlesAndMemoryStayFlatOverManyCallsAndHosts) {
     handles = HandleCount();
     memory = PrivateBytes();
     for (int i = 0; i < 30; ++i) {
-        auto another = HostProcess::Start(On(Fixture(L"hostile")), report);
+        auto another = HostProcess::Start(On(FixtureLibrary(L"hostile")), report);
         ASSERT_TRUE(another);
         another->Call(i % 2 ? Misbehave("av") : Misbehave("hang"), 100);
     }

@@ -24,16 +24,12 @@ using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
 using testing_support::ExeFolder;
-using testing_support::FixtureFolder;
+using testing_support::FixtureLibrary;
 using testing_support::kOtherBits;
 using testing_support::OtherBinFolder;
 using testing_support::Runs64BitPrograms;
 
 namespace {
-
-std::wstring Fixture(const std::wstring& name) {
-    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
-}
 
 // The names of the suite's checks, from its `# check:` lines.
 std::vector<std::string> CheckNames() {
@@ -79,7 +75,7 @@ TEST(Conformance, TheSuiteRunsAsAPlainScriptToo) {
 }
 
 TEST(Conformance, ALibraryThatAnswersZeroToEverythingFailsNamingTheFailingChecks) {
-    auto run = RunProgram(RunnerExe(), {L"--library", Fixture(L"answerszero"), L"--conformance"},
+    auto run = RunProgram(RunnerExe(), {L"--library", FixtureLibrary(L"answerszero"), L"--conformance"},
                           BinFolder());
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
     for (const char* check :
@@ -166,7 +162,7 @@ TEST(Compare, TheSimulatedSessionAgreesWithItself) {
 TEST(Compare, ALibraryThatDiffersInOneFunctionDiffersAtThatLineAlone) {
     std::wstring folder = FreshFolder(L"compare-blanks");
     WriteTextFile(folder + L"\\s.hls", kSession);
-    auto run = RunProgram(RunnerExe(), {L"--compare", Fixture(L"blanknulls"), L"s.hls"}, folder);
+    auto run = RunProgram(RunnerExe(), {L"--compare", FixtureLibrary(L"blanknulls"), L"s.hls"}, folder);
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
     std::vector<std::string> lines = Lines(run.out);
     ASSERT_EQ(lines.size(), 3u) << run.out;

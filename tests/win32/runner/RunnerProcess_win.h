@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/support/Fixtures_win.h"
+
 namespace runner_test {
+
+using testing_support::FileExists;
+using testing_support::Lines;
+using testing_support::ReadTextFile;
+using testing_support::WriteTextFile;
 
 struct Run {
     DWORD exitCode = 0xFFFFFFFF;  // 0xFFFFFFFF when it did not end within the limit
@@ -22,13 +29,6 @@ Run RunProgram(const std::wstring& exe, const std::vector<std::wstring>& argumen
 
 // A fresh, empty folder under the test's own folder.
 std::wstring FreshFolder(const std::wstring& name);
-
-void WriteTextFile(const std::wstring& path, const std::string& text);
-std::string ReadTextFile(const std::wstring& path);
-bool FileExists(const std::wstring& path);
-
-// The lines of text, without line ends.
-std::vector<std::string> Lines(const std::string& text);
 
 // The last of them (a run's summary), or empty.
 std::string LastLine(const std::string& text);

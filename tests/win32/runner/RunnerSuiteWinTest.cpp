@@ -98,7 +98,7 @@ TEST(RunnerSuite, ACrashInOneWorkersHostCostsOnlyItsScriptAndItsTeardownRunsInAF
                   "copyps -> rc 0 has \"Welcome\"\n");
     WriteTextFile(folder + L"\\good.hls", "connect A -> rc 0\ncopyps -> rc 0 has \"Welcome\"\n");
     auto run = RunProgram(RunnerExe(),
-                          {L"--library", testing_support::FixtureFolder() + L"\\hostile\\whllapi.dll", L"-j", L"3",
+                          {L"--library", testing_support::FixtureLibrary(L"hostile"), L"-j", L"3",
                            L"good.hls", L"bad.hls", L"good.hls"},
                           folder);
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;

@@ -20,13 +20,9 @@ using runner_test::RunProgram;
 using runner_test::RunnerExe;
 using runner_test::WriteTextFile;
 using testing_support::BinFolder;
-using testing_support::FixtureFolder;
+using testing_support::FixtureLibrary;
 
 namespace {
-
-std::wstring Fixture(const std::wstring& name) {
-    return FixtureFolder() + L"\\" + name + L"\\whllapi.dll";
-}
 
 // The line of the report for file:line, or empty when there is none.
 std::string LineFor(const std::string& out, const std::string& where) {
@@ -122,7 +118,7 @@ TEST_P(RunnerIsolation, TheLineIsReportedAndTheNextScriptRunsGreenInAFreshHost) 
     WriteTextFile(folder + L"\\good.hls", kGreen);
     auto run = RunProgram(
         RunnerExe(),
-        {L"--library", Fixture(L"hostile"), L"--timeout", L"1000", L"bad.hls", L"good.hls"},
+        {L"--library", FixtureLibrary(L"hostile"), L"--timeout", L"1000", L"bad.hls", L"good.hls"},
         folder);
     EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
     std::string line = LineFor(run.out, "bad.hls:2");
@@ -163,7 +159,7 @@ TEST(RunnerIsolation, OddCodesAreReportedWithTheirNumbers) {
                   "call 900 data \"rc 65535\" -> rc 0\n"
                   "call 900 data \"rc -1\" -> rc 0\n"
                   "call 900 data \"length 100000\" -> length 12\n");
-    auto run = RunProgram(RunnerExe(), {L"--library", Fixture(L"hostile"), L"odd.hls"}, folder);
+    auto run = RunProgram(RunnerExe(), {L"--library", FixtureLibrary(L"hostile"), L"odd.hls"}, folder);
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_NE(LineFor(run.out, "odd.hls:2").find("65535"), std::string::npos) << run.out;
     EXPECT_NE(LineFor(run.out, "odd.hls:3").find("-1"), std::string::npos) << run.out;
@@ -186,17 +182,17 @@ TEST(RunnerLibrary, EachKindOfLoadFailureExitsThreeNamingTheFile) {
     WriteTextFile(folder + L"\\s.hls", kGreen);
     for (const Case& c : cases) {
         SCOPED_TRACE(Narrow(c.fixture));
-        auto run = RunProgram(RunnerExe(), {L"--library", Fixture(c.fixture), L"s.hls"}, folder);
+        auto run = RunProgram(RunnerExe(), {L"--library", FixtureLibrary(c.fixture), L"s.hls"}, folder);
         EXPECT_EQ(run.exitCode, 3u) << run.out << run.err;
         EXPECT_NE(run.err.find(c.words), std::string::npos) << run.err;
-        EXPECT_NE(run.err.find(Narrow(Fixture(c.fixture))), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(Narrow(FixtureLibrary(c.fixture))), std::string::npos) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
     // Windows tells a file that is not a library from one of the other width by the same error;
     // the runner reads the header before any host loads it, and says which it is.
     auto notALibrary =
-        RunProgram(RunnerExe(), {L"--library", Fixture(L"notadll"), L"s.hls"}, folder);
-    EXPECT_NE(notALibrary.err.find(Narrow(Fixture(L"notadll")) +
+        RunProgram(RunnerExe(), {L"--library", FixtureLibrary(L"notadll"), L"s.hls"}, folder);
+    EXPECT_NE(notALibrary.err.find(Narrow(FixtureLibrary(L"notadll")) +
                                    " is not a Windows library (it has no program header)"),
               std::string::npos)
         << notALibrary.err;
@@ -231,7 +227,7 @@ class RunnerErrors : public ::testing::Test {
     }
     void TearDown() override { SetEnvironmentVariableW(L"HC_FIXTURE_LOG", nullptr); }
     runner_test::Run RunWith(std::vector<std::wstring> arguments) {
-        arguments.insert(arguments.begin(), {L"--library", Fixture(L"recording")});
+        arguments.insert(arguments.begin(), {L"--library", FixtureLibrary(L"recording")});
         return RunProgram(RunnerExe(), arguments, folder);
     }
     std::wstring folder, log;
@@ -293,7 +289,7 @@ TEST(RunnerStandardInput, EachLineIsAnsweredAndAnErrorDoesNotEndTheSession) {
 
 TEST(RunnerStandardInput, AfterACrashTheNextStatementGetsAFreshHost) {
     std::wstring folder = FreshFolder(L"stdin-crash");
-    auto run = RunProgram(RunnerExe(), {L"--library", Fixture(L"hostile"), L"-"}, folder,
+    auto run = RunProgram(RunnerExe(), {L"--library", FixtureLibrary(L"hostile"), L"-"}, folder,
                           "connect A -> rc 0\n"
                           "call 900 data \"av\"\n"
                           "connect A -> rc 0\n"
@@ -386,7 +382,7 @@ TEST(RunnerLibraryOutput, WhatTheLibraryWritesIsHeardUnderItsLineInJUnitAndOnThe
                   "call 900 data \"flood 70000\"\n"
                   "call 900 data \"quiet\" -> rc 0\n");
     auto run = RunProgram(RunnerExe(),
-                          {L"--library", Fixture(L"talkative"), L"--junit", L"talk.xml", L"--html",
+                          {L"--library", FixtureLibrary(L"talkative"), L"--junit", L"talk.xml", L"--html",
                            L"talk.html", L"talk.hls"},
                           folder);
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
@@ -435,7 +431,7 @@ TEST(RunnerJUnit, TheFileAndTheHtmlPageAreWrittenWholeBesideNoLeftovers) {
     WriteTextFile(folder + L"\\good.hls", kGreen);
     auto run = RunProgram(
         RunnerExe(),
-        {L"--library", Fixture(L"hostile"), L"--junit", L"report.xml", L"--html", L"report.html",
+        {L"--library", FixtureLibrary(L"hostile"), L"--junit", L"report.xml", L"--html", L"report.html",
          L"bad.hls", L"good.hls"},
         folder);
     EXPECT_EQ(run.exitCode, 1u) << run.err;

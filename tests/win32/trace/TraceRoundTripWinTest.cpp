@@ -16,21 +16,7 @@ namespace {
 
 using namespace trace_testing;
 using testing_support::BinFolder;
-using testing_support::FixtureFolder;
-
-std::vector<std::string> Report(const std::string& out) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        std::size_t end = out.find('\n', start);
-        if (end == std::string::npos) end = out.size();
-        std::string line = out.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+using testing_support::FixtureLibrary;
 
 // A program's folder: the driver, and the trace library as its whllapi.dll with a trace.ini
 // naming a copy of the simulated session, the folder's session.hls, and any further lines.
@@ -71,7 +57,7 @@ TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
 
     Ran recorded = RunProgram(driver, L"", program);
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
-    std::vector<std::string> trace = Lines(ReadFileBytes(log));
+    std::vector<std::string> trace = Lines(ReadTextFile(log));
     ASSERT_EQ(trace.size(), 15u);  // the header and fourteen calls
     EXPECT_EQ(trace[0].rfind("# trace: process ", 0), 0u) << trace[0];
     // The calls as a script names them, the buffers the program gave among them.
@@ -97,7 +83,7 @@ TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
 
     const std::wstring run = BinFolder() + L"\\hllapi-run.exe";
     Ran replayed = RunProgram(run, L"--library \"" + target + L"\" session.hls", program);
-    std::vector<std::string> report = Report(replayed.out);
+    std::vector<std::string> report = testing_support::Lines(replayed.out);
     EXPECT_EQ(replayed.exitCode, 0u) << replayed.out;
     ASSERT_EQ(report.size(), 15u) << replayed.out;
     for (std::size_t i = 0; i < 14; ++i) {
@@ -107,11 +93,11 @@ TEST(TraceRoundTrip, ARecordedSessionReplaysAndFailsOnlyWhereALibraryDiffers) {
     EXPECT_EQ(report[14], "14 passed, 0 failed");
 
     // A library that reports the cursor one position further on: only the querycursor line.
-    const std::wstring other = FixtureFolder() + L"\\cursorplusone\\whllapi.dll";
+    const std::wstring other = FixtureLibrary(L"cursorplusone");
     Ran differing = RunProgram(run, L"--library \"" + other + L"\" session.hls", program);
     EXPECT_EQ(differing.exitCode, 1u) << differing.out;
     std::vector<std::string> failures;
-    for (const std::string& line : Report(differing.out)) {
+    for (const std::string& line : testing_support::Lines(differing.out)) {
         if (line.rfind("session.hls:", 0) == 0 && line.find(": ok  ") == std::string::npos) {
             failures.push_back(line);
         }
@@ -139,7 +125,7 @@ TEST(TraceRoundTrip, APollOfASlowHostReplaysAsOneLineThatWaits) {
     const Program p = MakeProgram(L"poll");
     Ran recorded = RunProgram(p.driver, L"poll", p.folder);
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
-    const std::string bytes = ReadFileBytes(p.log);
+    const std::string bytes = ReadTextFile(p.log);
     std::vector<std::string> trace = Lines(bytes);
     ASSERT_EQ(trace.size(), 8u) << bytes;
     EXPECT_EQ(trace[0].rfind("# trace: process ", 0), 0u) << trace[0];
@@ -190,7 +176,7 @@ TEST(TraceRoundTrip, AProgramThatEndsInThePollLeavesWhatItGot) {
         Ran recorded = RunProgram(p.driver, c.mode, p.folder);
         EXPECT_NE(recorded.exitCode, 0xFFFFFFFFu) << recorded.out;
         EXPECT_EQ(recorded.exitCode != 0, c.crashes) << recorded.exitCode;
-        const std::string bytes = ReadFileBytes(p.log);
+        const std::string bytes = ReadTextFile(p.log);
         std::vector<std::string> trace = Lines(bytes);
         ASSERT_EQ(trace.size(), c.lines) << bytes;
         EXPECT_EQ(trace[1].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << trace[1];
@@ -228,7 +214,7 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
 
     Ran recorded = RunProgram(p.driver, L"poll", p.folder);
     ASSERT_EQ(recorded.exitCode, 0u) << recorded.out;
-    const std::string bytes = ReadFileBytes(p.log);
+    const std::string bytes = ReadTextFile(p.log);
     EXPECT_EQ(bytes.find("acct42"), std::string::npos) << bytes;
     std::vector<std::string> trace = Lines(bytes);
     ASSERT_EQ(trace.size(), 8u) << bytes;
@@ -261,7 +247,7 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     recorded = RunProgram(p.driver, L"poll", p.folder);
     SetEnvironmentVariableW(L"HLLAPI_TRACE_SECRETS", nullptr);
     EXPECT_EQ(recorded.exitCode, 0u) << recorded.out;
-    trace = Lines(ReadFileBytes(p.log));
+    trace = Lines(ReadTextFile(p.log));
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[1], "# trace: the secrets file " + Utf8(p.folder) +
                             "\\nothere.txt cannot be read (error 2); no call is recorded, so "

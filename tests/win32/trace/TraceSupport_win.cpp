@@ -32,19 +32,7 @@ std::wstring TraceFolder() {
 std::wstring WorkFolder(const std::wstring& name) {
     std::wstring work = testing_support::ExeFolder() + L"\\work";
     CreateDirectoryW(work.c_str(), nullptr);
-    std::wstring folder = work + L"\\" + name;
-    CreateDirectoryW(folder.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-            }
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-    }
-    return folder;
+    return testing_support::EmptyFolder(work + L"\\" + name);
 }
 
 Loaded CopyAndLoad(const std::wstring& libraryFile, const std::wstring& folder) {
@@ -65,13 +53,7 @@ Traced MakeTrace(const std::wstring& name, const std::wstring& target, const std
     std::string ini = iniText.empty()
                           ? "target=" + Utf8(target) + "\r\nlog=" + Utf8(traced.log) + "\r\n"
                           : iniText;
-    HANDLE file = CreateFileW((folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
-                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        DWORD wrote = 0;
-        WriteFile(file, ini.data(), static_cast<DWORD>(ini.size()), &wrote, nullptr);
-        CloseHandle(file);
-    }
+    testing_support::WriteTextFile(folder + L"\\trace.ini", ini);
     traced.library = CopyAndLoad(TraceFolder() + L"\\whllapi.dll", folder);
     return traced;
 }
@@ -84,19 +66,6 @@ Outcome Invoke(WinHllapiFn entry, int function, std::string buffer, int length, 
     int fn = function;
     outcome.result = entry(&fn, outcome.buffer.data(), &outcome.length, &outcome.position);
     return outcome;
-}
-
-std::string ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    std::string bytes;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
 }
 
 std::vector<std::string> Lines(const std::string& bytes) {
@@ -152,7 +121,7 @@ Ran RunProgram(const std::wstring& exe, const std::wstring& arguments, const std
 
 script::ParseResult ParseTrace(const std::wstring& log) {
     platform::Win32CodePage codePage;
-    return script::ParseScript("trace.hls", ReadFileBytes(log), codePage);
+    return script::ParseScript("trace.hls", ReadTextFile(log), codePage);
 }
 
 }  // namespace trace_testing

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "script/Parser.h"
+#include "tests/win32/support/Fixtures_win.h"
 
 namespace trace_testing {
+
+using testing_support::ReadTextFile;
 
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 
@@ -51,9 +54,6 @@ struct Outcome {
 
 // One call with a buffer of its own (the bytes given, not padded).
 Outcome Invoke(WinHllapiFn entry, int function, std::string buffer, int length, int position);
-
-// The whole file, or empty when it cannot be read.
-std::string ReadFileBytes(const std::wstring& path);
 
 // The file's lines without their CR LF; a last line without one is kept as it is.
 std::vector<std::string> Lines(const std::string& bytes);

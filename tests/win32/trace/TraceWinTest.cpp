@@ -22,7 +22,7 @@ namespace {
 
 using namespace trace_testing;
 using testing_support::BinFolder;
-using testing_support::FixtureFolder;
+using testing_support::FixtureLibrary;
 
 using SetReplyFn = void(__stdcall*)(int, int, int, const char*, int);
 using LastCallFn = int(__stdcall*)(int*, int*, int*, char*, int, int*);
@@ -34,7 +34,6 @@ Fn Export(HMODULE module, const char* name) {
 }
 
 std::wstring SimFile() { return BinFolder() + L"\\whllapi.dll"; }
-std::wstring Fixture(const wchar_t* name) { return FixtureFolder() + L"\\" + name + L"\\whllapi.dll"; }
 
 std::string Screen(std::size_t bytes, char fill) { return std::string(bytes, fill) + '\0'; }
 
@@ -60,10 +59,10 @@ struct ReplyCase {
 
 TEST(TraceTransparency, TheRecordingLibrarysAnswersReachTheCallerUnchanged) {
     std::wstring directFolder = WorkFolder(L"recording-direct");
-    Loaded direct = CopyAndLoad(Fixture(L"recording"), directFolder);
+    Loaded direct = CopyAndLoad(FixtureLibrary(L"recording"), directFolder);
     std::wstring targetFolder = WorkFolder(L"recording-target");
     std::wstring target = targetFolder + L"\\whllapi.dll";
-    ASSERT_TRUE(CopyFileW(Fixture(L"recording").c_str(), target.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(FixtureLibrary(L"recording").c_str(), target.c_str(), FALSE));
     Traced traced = MakeTrace(L"recording-trace", target);
     ASSERT_TRUE(direct.entry && traced.library.entry);
 
@@ -139,9 +138,9 @@ TEST(TraceTransparency, EveryFunctionOfTheTableComesBackAsWithoutTheTrace) {
     for (const hllapi::FunctionInfo& info : hllapi::Functions()) functions.push_back(info.number);
     functions.push_back(999);
 
-    Loaded direct = CopyAndLoad(Fixture(L"recording"), WorkFolder(L"every-direct"));
+    Loaded direct = CopyAndLoad(FixtureLibrary(L"recording"), WorkFolder(L"every-direct"));
     std::wstring target = WorkFolder(L"every-target") + L"\\whllapi.dll";
-    ASSERT_TRUE(CopyFileW(Fixture(L"recording").c_str(), target.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(FixtureLibrary(L"recording").c_str(), target.c_str(), FALSE));
     Traced traced = MakeTrace(L"every-trace", target);
     Loaded simDirect = CopyAndLoad(SimFile(), WorkFolder(L"every-sim-direct"));
     std::wstring simTarget = WorkFolder(L"every-sim-target") + L"\\whllapi.dll";
@@ -234,9 +233,9 @@ TEST(TraceTransparency, AMisbehavingLibrarysAnswersReachTheCallerUnchanged) {
     for (const char* mode : modes) {
         SetEnvironmentVariableA("HC_MISBEHAVE", mode);
         std::wstring n = std::to_wstring(index++);
-        Loaded direct = CopyAndLoad(Fixture(L"misbehaving"), WorkFolder(L"misbehave-direct-" + n));
+        Loaded direct = CopyAndLoad(FixtureLibrary(L"misbehaving"), WorkFolder(L"misbehave-direct-" + n));
         std::wstring target = WorkFolder(L"misbehave-target-" + n) + L"\\whllapi.dll";
-        ASSERT_TRUE(CopyFileW(Fixture(L"misbehaving").c_str(), target.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileW(FixtureLibrary(L"misbehaving").c_str(), target.c_str(), FALSE));
         Traced traced = MakeTrace(L"misbehave-trace-" + n, target);
         ASSERT_TRUE(direct.entry && traced.library.entry);
         // The target is loaded on the trace's first call, while the variable still says how to
@@ -281,7 +280,7 @@ TEST(TraceSafety, ABufferAtTheEndOfReadableMemoryIsNotReadPast) {
     EXPECT_EQ(traced.library.entry(&fn, edge, &length, &position), 10);
     VirtualFree(pages, 0, MEM_RELEASE);
 
-    std::vector<std::string> lines = Lines(ReadFileBytes(traced.log));
+    std::vector<std::string> lines = Lines(ReadTextFile(traced.log));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1].rfind("copyps -> rc 1 length 0  # ", 0), 0u) << lines[1];
     EXPECT_EQ(lines[2].rfind("call 3 data \"@E@E@E@E@E@E@E@E\" length 100 -> rc 1 length 100  # ", 0), 0u)
@@ -325,7 +324,7 @@ TEST(TraceThreads, EightThreadsAtOnceGiveOneWholeLinePerCall) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong, 0);
 
-    const std::string bytes = ReadFileBytes(traced.log);
+    const std::string bytes = ReadTextFile(traced.log);
     script::ParseResult parsed = ParseTrace(traced.log);
     ASSERT_FALSE(parsed.error) << parsed.error->Text();
     EXPECT_EQ(parsed.script.statements.size(), 1u + kThreads * kCallsEach);
@@ -358,12 +357,12 @@ TEST(TraceTargets, EachUnusableTargetGivesNineAndOneLineSayingWhy) {
         {"no target", L"", L"",
          L"no target library: set HLLAPI_TRACE_TARGET or target= in {self}\\trace.ini"},
         {"missing file", L"{self}\\nothere.dll", L"", L"target {self}\\nothere.dll not found"},
-        {"not a library", Fixture(L"notadll"), L"",
-         L"target " + Fixture(L"notadll") + L" failed to load (error 193)"},
-        {"failing DllMain", Fixture(L"failingmain"), L"",
-         L"target " + Fixture(L"failingmain") + L" failed to load (error 1114)"},
-        {"no entry point", Fixture(L"noentry"), L"",
-         L"target " + Fixture(L"noentry") + L" has no WinHLLAPI"},
+        {"not a library", FixtureLibrary(L"notadll"), L"",
+         L"target " + FixtureLibrary(L"notadll") + L" failed to load (error 193)"},
+        {"failing DllMain", FixtureLibrary(L"failingmain"), L"",
+         L"target " + FixtureLibrary(L"failingmain") + L" failed to load (error 1114)"},
+        {"no entry point", FixtureLibrary(L"noentry"), L"",
+         L"target " + FixtureLibrary(L"noentry") + L" has no WinHLLAPI"},
         {"itself", self, L"", L"target " + self + L" is this trace library itself"},
         {"itself spelled otherwise", L"{self}\\.\\sub\\..\\WHLLAPI.DLL", L"",
          L"target {self}\\.\\sub\\..\\WHLLAPI.DLL is this trace library itself"},
@@ -404,7 +403,7 @@ TEST(TraceTargets, EachUnusableTargetGivesNineAndOneLineSayingWhy) {
         }
         SetEnvironmentVariableW(L"HLLAPI_TRACE_TARGET", nullptr);
 
-        std::vector<std::string> lines = Lines(ReadFileBytes(log));
+        std::vector<std::string> lines = Lines(ReadTextFile(log));
         ASSERT_EQ(lines.size(), 4u) << c.name;
         const std::string header = "# trace: process " + std::to_string(GetCurrentProcessId()) + " ";
         EXPECT_EQ(lines[0].rfind(header, 0), 0u) << lines[0];
@@ -503,7 +502,7 @@ TEST(TraceLog, ALogOutOfTheIniFolderGoesToTheDefaultFileWhichSaysWhy) {
     EXPECT_EQ(Invoke(traced.library.entry, 1, std::string("A\0", 2), 1, 0).position, 0);
 
     EXPECT_EQ(GetFileAttributesW(outside.c_str()), INVALID_FILE_ATTRIBUTES);
-    std::vector<std::string> lines = Lines(ReadFileBytes(fallback));
+    std::vector<std::string> lines = Lines(ReadTextFile(fallback));
     DeleteFileW(fallback.c_str());
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_TRUE(lines[0].ends_with(", target " + Utf8(target))) << lines[0];
@@ -529,7 +528,7 @@ TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
     EXPECT_EQ(Invoke(traced.library.entry, 1, std::string("A\0", 2), 1, 0).position, 0);
     SetEnvironmentVariableW(L"HLLAPI_TRACE_LOG", nullptr);
 
-    std::vector<std::string> lines = Lines(ReadFileBytes(log));
+    std::vector<std::string> lines = Lines(ReadTextFile(log));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0] + "\r\n", earlier);
     wchar_t exe[MAX_PATH];
