@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "hllapi/Functions.h"
+#include "platform/Utf8.h"
 #include "runner/HostedEngine.h"
 #include "runner/SuiteInput.h"
 #include "script/EmitCpp.h"
@@ -21,7 +22,6 @@
 #include "script/JUnit.h"
 #include "script/Parser.h"
 #include "script/Report.h"
-#include "script/Utf8.h"
 #include "screen/ScreenRows.h"
 
 namespace runner {
@@ -45,7 +45,7 @@ std::string CopiedScreen(const script::Statement& statement, const script::State
     std::string text;
     for (const std::wstring& row :
          screen::ScreenAsRows(codePage.FromAnsi(result.last.buffer), result.image.rows, result.image.columns)) {
-        text += script::utf8::FromWide(row) + "\n";
+        text += platform::utf8::FromWide(row) + "\n";
     }
     return text;
 }
@@ -62,7 +62,7 @@ std::string Printed(const Options& options, const platform::CodePage& codePage, 
 std::u32string Characters(const std::string& utf8Text) {
     std::u32string text;
     std::size_t badAt = 0;
-    script::utf8::Decode(utf8Text, text, badAt);
+    platform::utf8::Decode(utf8Text, text, badAt);
     return text;
 }
 
@@ -190,7 +190,7 @@ bool MakeRunContext(const Options& options, RunnerSystem& system, const platform
             return false;
         }
         parse.secrets[name] = value.value_or("");
-        values.push_back(codePage.ToAnsi(script::utf8::ToWide(Characters(parse.secrets[name]))));
+        values.push_back(codePage.ToAnsi(platform::utf8::ToWide(Characters(parse.secrets[name]))));
     }
     context.masker = script::Masker(values, codePage);
     return true;

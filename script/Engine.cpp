@@ -9,7 +9,7 @@
 #include "hllapi/Extensions.h"
 #include "hllapi/Functions.h"
 #include "hllapi/ReturnCodes.h"
-#include "script/Utf8.h"
+#include "platform/Utf8.h"
 #include "screen/ScreenRows.h"
 
 namespace script {
@@ -66,7 +66,7 @@ public:
         const std::string_view ansi(&byte, 1);
         const std::wstring c = codePage_.FromAnsi(ansi);
         if (c.size() != 1 || codePage_.ToAnsi(c) != ansi) return {};
-        return utf8::FromWide(c);
+        return platform::utf8::FromWide(c);
     }
 
 private:
@@ -123,7 +123,7 @@ std::string OutputText(std::string_view bytes, const platform::CodePage& codePag
         text.push_back(L"0123456789ABCDEF"[b >> 4]);
         text.push_back(L"0123456789ABCDEF"[b & 0xF]);
     }
-    return utf8::FromWide(text);
+    return platform::utf8::FromWide(text);
 }
 
 // Cuts UTF-8 text to at most size bytes without leaving half a character at its end.
@@ -160,7 +160,7 @@ std::vector<std::string> ScreenRows(const std::string& bytes, const ScreenImage&
                                     const platform::CodePage& codePage) {
     std::vector<std::string> rows;
     for (const std::wstring& row : screen::ScreenAsRows(codePage.FromAnsi(bytes), image.rows, image.columns)) {
-        rows.push_back(utf8::FromWide(row));
+        rows.push_back(platform::utf8::FromWide(row));
     }
     return rows;
 }
@@ -172,7 +172,8 @@ std::string ReturnCodeWords(std::int32_t code) {
         return "rc " + ExtensionCodeWords(code);
     }
     // 0 has no text of its own in the table.
-    return judging::CodeWords(code, code != 0 ? utf8::FromWide(hllapi::ReturnCodeText(code)) : std::string());
+    return judging::CodeWords(
+        code, code != 0 ? platform::utf8::FromWide(hllapi::ReturnCodeText(code)) : std::string());
 }
 
 std::string QuoteBytes(std::string_view bytes, const platform::CodePage& codePage,

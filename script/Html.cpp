@@ -9,9 +9,9 @@
 #include <map>
 
 #include "hllapi/Functions.h"
+#include "platform/Utf8.h"
 #include "script/Markup.h"
 #include "script/Report.h"
-#include "script/Utf8.h"
 
 namespace script {
 
@@ -156,7 +156,7 @@ std::string Grid(const ScreenImage& image, const std::vector<Mark>& marks, std::
         }
         const std::wstring c = codePage.FromAnsi(image.bytes.substr(i, 1));
         if (c.size() == 1 && static_cast<std::uint32_t>(c[0]) >= 0x20 && c[0] != 0x7F) {
-            grid[i].text = HtmlText(utf8::FromWide(c));
+            grid[i].text = HtmlText(platform::utf8::FromWide(c));
         }
     }
     if (sawAttribute) {

@@ -7,7 +7,6 @@
 
 #include "script/Markup.h"
 #include "script/Report.h"
-#include "script/Utf8.h"
 
 namespace script {
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "script/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace script {
 
@@ -25,12 +25,9 @@ std::string MarkupText(std::string_view text, bool inAttribute) {
     while (i < text.size()) {
         const unsigned char b = static_cast<unsigned char>(text[i]);
         if (b >= 0x80) {
-            std::u32string c;
-            std::size_t badAt = 0;
-            // The longest sequence is four bytes; decode just the one that starts here.
-            std::size_t n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-            if (utf8::Decode(text.substr(i, n), c, badAt) && c.size() == 1 && c[0] != 0xFFFE &&
-                c[0] != 0xFFFF) {
+            char32_t c = 0;
+            const std::size_t n = platform::utf8::DecodeAt(text, i, c);
+            if (n > 0 && c != 0xFFFE && c != 0xFFFF) {
                 out.append(text.substr(i, n));
                 i += n;
             } else {

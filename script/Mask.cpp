@@ -2,9 +2,9 @@
 // characters as UTF-8, and quoted the way a report quotes bytes, escapes and all.
 #include "script/Mask.h"
 
+#include "platform/Utf8.h"
 #include "script/Engine.h"
 #include "script/Judging.h"
-#include "script/Utf8.h"
 
 namespace script {
 
@@ -12,7 +12,7 @@ Masker::Masker(const std::vector<std::string>& values, const platform::CodePage&
     for (const std::string& value : values) {
         if (value.empty()) continue;
         ansi_.push_back(value);
-        texts_.push_back(utf8::FromWide(codePage.FromAnsi(value)));
+        texts_.push_back(platform::utf8::FromWide(codePage.FromAnsi(value)));
         std::string quoted = QuoteBytes(value, codePage, std::string::npos);
         texts_.push_back(quoted.substr(1, quoted.size() - 2));
     }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hllapi/Functions.h"
-#include "script/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace script {
 
@@ -159,7 +159,7 @@ private:
     bool Allowed(const Statement& statement, ExpectationKind kind, std::size_t at);
 
     std::string Source(std::size_t begin, std::size_t end) const {
-        return utf8::Encode(line_.substr(begin, end - begin));
+        return platform::utf8::Encode(line_.substr(begin, end - begin));
     }
     std::string Quoted(const Token& token) const;
     std::string Word(const Token& token) const;
@@ -229,13 +229,13 @@ bool LineReader::Lex(Token& token) {
 
 bool LineReader::AppendText(std::u32string_view run, std::size_t at, Token& token) {
     if (run.empty()) return true;
-    std::wstring wide = utf8::ToWide(run);
+    std::wstring wide = platform::utf8::ToWide(run);
     std::wstring lost = codePage_.CharactersNotHeld(wide);
     if (!lost.empty()) {
         for (std::size_t i = 0; i < run.size(); ++i) {
-            if (lost.find(utf8::ToWide(run.substr(i, 1))) == std::wstring::npos) continue;
+            if (lost.find(platform::utf8::ToWide(run.substr(i, 1))) == std::wstring::npos) continue;
             std::string name = "U+" + Hex(run[i], run[i] > 0xFFFF ? 6 : 4);
-            return Fail(at + i, name + " '" + utf8::Encode(run.substr(i, 1)) +
+            return Fail(at + i, name + " '" + platform::utf8::Encode(run.substr(i, 1)) +
                                     "' is not in the ANSI code page");
         }
     }
@@ -247,8 +247,8 @@ bool LineReader::ToAnsi(std::size_t at, const std::string& whose, const std::str
                         std::string& bytes) {
     std::u32string text;
     std::size_t badAt = 0;
-    if (!utf8::Decode(utf8Text, text, badAt)) return Fail(at, whose + " is not UTF-8");
-    const std::wstring wide = utf8::ToWide(text);
+    if (!platform::utf8::Decode(utf8Text, text, badAt)) return Fail(at, whose + " is not UTF-8");
+    const std::wstring wide = platform::utf8::ToWide(text);
     const std::wstring lost = codePage_.CharactersNotHeld(wide);
     if (!lost.empty()) {
         // The character is named, never the value: it may be a password.
@@ -399,7 +399,7 @@ std::string LineReader::Quoted(const Token& token) const {
         if (c < U' ' || c == 0x7F) {
             shown += "\\x" + Hex(c, 2);
         } else {
-            utf8::Append(shown, c);
+            platform::utf8::Append(shown, c);
         }
     }
     return "'" + shown + (text.size() > kLongest ? "...'" : "'");
@@ -408,7 +408,7 @@ std::string LineReader::Quoted(const Token& token) const {
 std::string LineReader::Word(const Token& token) const {
     std::u32string lower;
     for (char32_t c : line_.substr(token.begin, token.end - token.begin)) lower.push_back(Lower(c));
-    return utf8::Encode(lower);
+    return platform::utf8::Encode(lower);
 }
 
 bool LineReader::ReadNumber(const char* what, std::int32_t& value) {
@@ -1008,7 +1008,7 @@ bool LineReader::Read(Statement& statement, LineKind& kind, std::string& include
         // The name is printed with every error of the file it names.
         if (!name.pieces.empty()) return Fail(name.begin, "a secret cannot name a file to include: it would be printed");
         if (!ExpectEnd("include")) return false;
-        includeName = utf8::FromWide(codePage_.FromAnsi(name.bytes));
+        includeName = platform::utf8::FromWide(codePage_.FromAnsi(name.bytes));
         kind = LineKind::Include;
         return true;
     }
@@ -1086,7 +1086,7 @@ struct DecodedLine {
 DecodedLine DecodeLine(std::string_view bytes) {
     DecodedLine line;
     std::size_t badAt = 0;
-    if (!utf8::Decode(bytes, line.text, badAt)) {
+    if (!platform::utf8::Decode(bytes, line.text, badAt)) {
         line.failure = Failure{line.text.size(),
                                "the file is not UTF-8: byte 0x" +
                                    Hex(static_cast<unsigned char>(bytes[badAt]), 2) +
@@ -1205,7 +1205,7 @@ private:
     static std::int32_t FirstColumn(std::string_view text) {
         std::u32string characters;
         std::size_t badAt = 0;
-        utf8::Decode(text, characters, badAt);
+        platform::utf8::Decode(text, characters, badAt);
         std::size_t i = 0;
         while (i < characters.size() && IsBlank(characters[i])) ++i;
         return static_cast<std::int32_t>(i) + 1;

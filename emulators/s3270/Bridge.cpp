@@ -9,7 +9,7 @@
 
 #include "emulators/s3270/KeyActions.h"
 #include "emulators/s3270/ScreenBuffer.h"
-#include "emulators/s3270/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace s3270 {
 
@@ -206,7 +206,7 @@ std::optional<session::View> Bridge::Read(bool withAttributes) {
     std::wstring screen;
     const std::size_t columns = static_cast<std::size_t>(reply->status.columns);
     for (const auto& line : reply->data) {
-        std::wstring row = DecodeUtf8(line);
+        std::wstring row = platform::utf8::ToWideUnits(line, L'?');
         row.resize(columns, L' ');
         screen += row;
     }

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "emulators/s3270/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace s3270 {
 
@@ -33,7 +33,7 @@ wchar_t Character(std::string_view token) {
         bytes.push_back(static_cast<char>(b));
     }
     if (bytes == std::string(1, '\0')) return L'\0';
-    std::wstring decoded = DecodeUtf8(bytes);
+    std::wstring decoded = platform::utf8::ToWideUnits(bytes, L'?');
     return decoded.size() == 1 ? decoded[0] : L'?';
 }
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/Utf8.h"
+
 namespace trace {
 
 namespace {
@@ -23,45 +25,6 @@ std::string Lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
-}
-
-// Well-formed UTF-8 without a zero byte: no overlong forms, surrogates or values past U+10FFFF.
-bool IsUtf8Text(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto b = static_cast<unsigned char>(text[i]);
-        if (b == 0) return false;
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t extra = 0;
-        std::uint32_t value = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-            value = b & 0x1F;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            extra = 2;
-            value = b & 0x0F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            extra = 3;
-            value = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (std::size_t k = 1; k <= extra; ++k) {
-            auto c = static_cast<unsigned char>(text[i + k]);
-            if ((c & 0xC0) != 0x80) return false;
-            value = (value << 6) | (c & 0x3F);
-        }
-        if ((extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000) ||
-            (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 bool StartsWithSeparator(std::string_view path) {
@@ -100,7 +63,7 @@ Ini ReadIni(std::string_view bytes) {
         std::string_view line = bytes.substr(0, end);
         bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
         if (line.ends_with('\r')) line.remove_suffix(1);
-        if (!IsUtf8Text(line)) {
+        if (!platform::utf8::IsText(line)) {
             ini.problems.push_back(LineProblem(lineNumber, "not UTF-8 text; left out"));
             continue;
         }

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "emulators/s3270/Utf8.h"
+#include "platform/Utf8.h"
 
 namespace testing_support {
 
@@ -40,13 +40,13 @@ bool Unquote(std::string_view argument, std::wstring* text) {
             if (i + 4 >= body.size()) return false;
             unsigned value = static_cast<unsigned>(
                 std::strtoul(std::string(body.substr(i + 1, 4)).c_str(), nullptr, 16));
-            plain += s3270::EncodeUtf8(std::wstring(1, static_cast<wchar_t>(value)));
+            plain += platform::utf8::FromWide(std::wstring(1, static_cast<wchar_t>(value)), U'?');
             i += 4;
         } else {
             plain.push_back(body[i]);
         }
     }
-    *text = s3270::DecodeUtf8(plain);
+    *text = platform::utf8::ToWideUnits(plain, L'?');
     return true;
 }
 
@@ -217,7 +217,7 @@ std::string FakeS3270::Script(std::string_view action) {
     }
     if (action == "Ascii()") {
         std::vector<std::string> lines;
-        for (int r = 0; r < rows; ++r) lines.push_back(s3270::EncodeUtf8(Row(r)));
+        for (int r = 0; r < rows; ++r) lines.push_back(platform::utf8::FromWide(Row(r), U'?'));
         return Ok(lines);
     }
     if (action == "ReadBuffer(Ascii)") {
@@ -234,8 +234,8 @@ std::string FakeS3270::Script(std::string_view action) {
                     line += token;
                     continue;
                 }
-                std::string bytes =
-                    s3270::EncodeUtf8(std::wstring(1, screen[static_cast<std::size_t>(at)]));
+                std::string bytes = platform::utf8::FromWide(
+                    std::wstring(1, screen[static_cast<std::size_t>(at)]), U'?');
                 if (bytes == std::string(1, '\0')) {
                     line += "00";
                     continue;

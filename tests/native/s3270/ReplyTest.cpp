@@ -1,9 +1,8 @@
-// Replies, status lines, UTF-8 and settings: everything the bridge reads from outside.
+// Replies, status lines and settings: everything the bridge reads from outside.
 #include <gtest/gtest.h>
 
 #include "emulators/s3270/ScriptReply.h"
 #include "emulators/s3270/Settings.h"
-#include "emulators/s3270/Utf8.h"
 
 using namespace s3270;
 
@@ -96,33 +95,6 @@ TEST(S3270Reply, MalformedOrUnboundedRepliesAreRefused) {
     }
     ReplyParser waiting(small);
     EXPECT_EQ(waiting.Feed("data: incomplete"), ReplyParser::State::NeedMore);
-}
-
-TEST(S3270Utf8, DecodesWellFormedTextAndMarksEachBadByte) {
-    struct Case {
-        std::string bytes;
-        std::wstring text;
-    } cases[] = {
-        {"abc", L"abc"},
-        {"caf\xc3\xa9", L"caf\u00e9"},
-        {"\xe2\x82\xac", L"\u20ac"},
-        {"\xc0\x80", L"??"},          // overlong
-        {"\xe0\x80\x80", L"???"},     // overlong
-        {"\xed\xa0\x80", L"???"},     // a surrogate
-        {"\xe2\x82", L"??"},          // cut short
-        {"\x80x", L"?x"},             // a lone continuation byte
-        {"\xf5\x80\x80\x80", L"????"},  // above U+10FFFF
-        {"\xc3(", L"?("},
-    };
-    for (const auto& c : cases) EXPECT_EQ(DecodeUtf8(c.bytes), c.text) << c.bytes;
-    // A character outside the first plane is one position, whatever wchar_t holds.
-    EXPECT_EQ(DecodeUtf8("\xf0\x9f\x98\x80").size(), 1u);
-}
-
-TEST(S3270Utf8, EncodesAndRoundTrips) {
-    std::wstring text = L"A\u00e9\u20ac~";
-    EXPECT_EQ(EncodeUtf8(text), "A\xc3\xa9\xe2\x82\xac~");
-    EXPECT_EQ(DecodeUtf8(EncodeUtf8(text)), text);
 }
 
 TEST(S3270Settings, AddressAndTimeout) {
