@@ -11,6 +11,7 @@
 #include "hllapi/Functions.h"
 #include "hllapi/Win32Binding_win.h"
 #include "platform/MessageBox.h"
+#include "platform/WideText_win.h"
 
 namespace console {
 
@@ -19,16 +20,6 @@ namespace {
 // A call waits on the host this long at most; before then the user has been asked, every
 // prompt time, whether to wait on.
 constexpr std::int32_t kNoDeadlineMs = 0x7FFFFFFF;
-
-std::wstring FromUtf8(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    }
-    return wide;
-}
 
 // Moving and sizing by the frame; a click on the menu bar, the system menu or the close box
 // waits, since each can start a call or end the program under it.
@@ -106,12 +97,12 @@ class HostEntryPoint final : public hllapi::EntryPoint {
             case script::CallOutcome::Crash:
                 fault.kind = hllapi::FaultKind::Crashed;
                 fault.exceptionCode = result.exceptionCode;
-                fault.detail = FromUtf8(result.detail);
+                fault.detail = platform::WideFromUtf8(result.detail);
                 break;
             case script::CallOutcome::Timeout:
                 fault.kind = waiter_.EndedByUser() ? hllapi::FaultKind::Ended
                                                    : hllapi::FaultKind::HostFailed;
-                fault.detail = FromUtf8(result.detail);
+                fault.detail = platform::WideFromUtf8(result.detail);
                 break;
             case script::CallOutcome::LostHost:
                 // The library's own doings between calls, or in the host's pipe, are named as
@@ -129,7 +120,7 @@ class HostEntryPoint final : public hllapi::EntryPoint {
                         fault.kind = hllapi::FaultKind::HostFailed;
                         break;
                 }
-                fault.detail = FromUtf8(result.detail);
+                fault.detail = platform::WideFromUtf8(result.detail);
                 break;
         }
         // Every way but an overrun has ended the host: the binding lets this entry go, and the
@@ -247,7 +238,7 @@ hllapi::LoadResult HostLibraryLoader::Load() {
         case host::StartStatus::HostFailed:
             result.fault.kind = hllapi::FaultKind::HostFailed;
             result.fault.library = path;
-            result.fault.detail = FromUtf8(report.detail);
+            result.fault.detail = platform::WideFromUtf8(report.detail);
             result.fault.libraryEnded = true;
             break;
     }

@@ -18,8 +18,12 @@
 #include "host/HostChoice.h"
 #include "host/Spin_win.h"
 #include "platform/ModulePath_win.h"
+#include "platform/WideText_win.h"
 
 namespace host {
+
+using platform::Utf8FromWide;
+using platform::WideFromUtf8;
 
 namespace {
 
@@ -30,24 +34,6 @@ constexpr std::uint16_t kStartupVersion = 0x0101;  // 1.1, the highest version p
 constexpr std::int32_t kCleanupMs = 2000;          // for WinHLLAPICleanup as the host ends
 // WHLLAPIDATA: the version word, then a 128-byte description; Startup's buffer in the block.
 constexpr std::size_t kStartupDataBytes = 130;
-
-std::wstring ToWide(const std::string& utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string ToUtf8(const std::wstring& wide) {
-    if (wide.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                        nullptr, nullptr);
-    return utf8;
-}
 
 bool IsFile(const std::wstring& path) {
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -172,16 +158,9 @@ DWORD Remaining(ULONGLONG deadline) {
 }  // namespace
 
 std::wstring HostBesideThisProgram(const std::wstring& host) {
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (n == 0) return host;
-        if (n < buffer.size()) {
-            std::wstring path(buffer.data(), n);
-            return path.substr(0, path.find_last_of(L"\\/") + 1) + host;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::wstring self = platform::ModulePath();
+    if (self.empty()) return host;
+    return self.substr(0, self.find_last_of(L"\\/") + 1) + host;
 }
 
 std::wstring DescribeStart(const StartReport& report) {
@@ -200,19 +179,20 @@ std::wstring DescribeStart(const StartReport& report) {
                               L"-bit Windows library"
                         : L"");
         case StartStatus::NoEntryPoint:
-            return L"library has no " + ToWide(report.entry) + L" entry point: " + report.path;
+            return L"library has no " + WideFromUtf8(report.entry) + L" entry point: " +
+                   report.path;
         case StartStatus::OtherEntryPoint: {
             const std::wstring other = report.entry == "hllapi" ? L"WinHLLAPI" : L"hllapi";
-            return L"library has no " + ToWide(report.entry) + L" entry point: " + report.path +
-                   L": it exports " + other + L"; run with --entry " + other;
+            return L"library has no " + WideFromUtf8(report.entry) + L" entry point: " +
+                   report.path + L": it exports " + other + L"; run with --entry " + other;
         }
         case StartStatus::LoadCrashed:
             return L"library failed to load: " + report.path + L": its start-up code crashed, " +
-                   ToWide(report.detail);
+                   WideFromUtf8(report.detail);
         case StartStatus::LoadTimeout:
-            return L"library failed to load: " + report.path + L": " + ToWide(report.detail);
+            return L"library failed to load: " + report.path + L": " + WideFromUtf8(report.detail);
         case StartStatus::HostFailed:
-            return L"the library host could not be started: " + ToWide(report.detail);
+            return L"the library host could not be started: " + WideFromUtf8(report.detail);
     }
     return {};
 }
@@ -260,7 +240,8 @@ bool HostProcess::Loaded(const protocol::Message& message, const HostOptions& op
     }
     if (hello->version != protocol::kVersion) {
         report.status = StartStatus::HostFailed;
-        report.detail = ToUtf8(options.hostExe) + " is from another build: it speaks version " +
+        report.detail = Utf8FromWide(options.hostExe) +
+                        " is from another build: it speaks version " +
                         std::to_string(hello->version) + " of the host's protocol, this " +
                         "program version " + std::to_string(protocol::kVersion);
         return false;
@@ -380,7 +361,7 @@ std::wstring HostProcess::CommandLine(const HostOptions& options, const platform
                                number(answerEvent_) + L" --control " + number(hostControl) +
                                L" --out " + number(hostOut);
     if (!options.library.empty()) commandLine += L" --library " + QuoteArgument(options.library);
-    if (options.entry != "WinHLLAPI") commandLine += L" --entry " + ToWide(options.entry);
+    if (options.entry != "WinHLLAPI") commandLine += L" --entry " + WideFromUtf8(options.entry);
     return commandLine;
 }
 
@@ -459,13 +440,13 @@ std::unique_ptr<HostProcess> StartHostFor(const std::wstring& library, HostOptio
     }
     HostChoice choice = ChooseHost(header, kOwnBits);
     if (choice.bits == 0) {
-        failure = L"library failed to load: " + path + L" " + ToWide(choice.failure);
+        failure = L"library failed to load: " + path + L" " + WideFromUtf8(choice.failure);
         return nullptr;
     }
-    options.hostExe = HostBesideThisProgram(ToWide(choice.host));
+    options.hostExe = HostBesideThisProgram(WideFromUtf8(choice.host));
     if (!IsFile(options.hostExe)) {
-        failure = ToWide(MissingHostText(ToUtf8(path), choice.bits, choice.host,
-                                         ToUtf8(platform::FolderOf(options.hostExe))));
+        failure = WideFromUtf8(MissingHostText(Utf8FromWide(path), choice.bits, choice.host,
+                                               Utf8FromWide(platform::FolderOf(options.hostExe))));
         return nullptr;
     }
     options.library = PathForHost(path, choice.bits);

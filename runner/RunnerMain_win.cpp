@@ -8,34 +8,17 @@
 #include <vector>
 
 #include "hllapi/Win32Binding_win.h"
+#include "host/HostProcess_win.h"
 #include "platform/CodePage_win.h"
 #include "platform/ModulePath_win.h"
 #include "platform/UniqueHandle_win.h"
+#include "platform/WideText_win.h"
 #include "runner/Compare.h"
 #include "runner/Conformance.h"
-#include "host/HostProcess_win.h"
 #include "runner/Options.h"
 #include "runner/Run.h"
 
 namespace {
-
-std::wstring Wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Utf8(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n,
-                        nullptr, nullptr);
-    return utf8;
-}
 
 std::string ErrorWords(DWORD error) {
     switch (error) {
@@ -51,16 +34,6 @@ std::string ErrorWords(DWORD error) {
     }
 }
 
-std::wstring FullPath(const std::wstring& path) {
-    DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return path;
-    std::wstring full(n, L'\0');
-    DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (got == 0 || got >= n) return path;
-    full.resize(got);
-    return full;
-}
-
 // Text to a console goes through the console's own wide API, so any character shows; text to a
 // pipe or file is the UTF-8 bytes as they are.
 void WriteStream(DWORD which, std::string_view text) {
@@ -68,7 +41,7 @@ void WriteStream(DWORD which, std::string_view text) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE || text.empty()) return;
     DWORD mode = 0;
     if (GetConsoleMode(handle, &mode)) {
-        std::wstring wide = Wide(text);
+        std::wstring wide = platform::WideFromUtf8(text);
         DWORD wrote = 0;
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &wrote, nullptr);
         return;
@@ -90,9 +63,9 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
     explicit Win32RunnerSystem(host::HostOptions host) : host_(std::move(host)) {}
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
-        platform::UniqueHandleK file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                                 nullptr));
+        platform::UniqueHandleK file(CreateFileW(platform::WideFromUtf8(name).c_str(), GENERIC_READ,
+                                                 FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file.get() == INVALID_HANDLE_VALUE) {
             file.release();
             error = ErrorWords(GetLastError());
@@ -124,9 +97,10 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
                                                 std::string& failure) override {
         // Each library gets the host of its own width, read from its header at every start.
         std::wstring why;
-        std::unique_ptr<host::HostProcess> host =
-            host::StartHostFor(library.empty() ? L"" : ::FullPath(Wide(library)), host_, why);
-        if (!host) failure = Utf8(why);
+        std::unique_ptr<host::HostProcess> host = host::StartHostFor(
+            library.empty() ? L"" : platform::FullPath(platform::WideFromUtf8(library)), host_,
+            why);
+        if (!host) failure = platform::Utf8FromWide(why);
         return host;
     }
 
@@ -151,7 +125,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
     }
 
     std::optional<std::string> Environment(const std::string& name) override {
-        const std::wstring wide = Wide(name);
+        const std::wstring wide = platform::WideFromUtf8(name);
         DWORD n = GetEnvironmentVariableW(wide.c_str(), nullptr, 0);
         if (n == 0) {
             if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
@@ -160,15 +134,15 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
         std::wstring value(n, L'\0');
         DWORD got = GetEnvironmentVariableW(wide.c_str(), value.data(), n);
         value.resize(got < n ? got : 0);
-        return Utf8(value);
+        return platform::Utf8FromWide(value);
     }
 
     std::string FullPath(const std::string& name) override {
         // Names of one file differ in case, slashes and dots; the full path in lower case does
         // not.
-        std::wstring full = ::FullPath(Wide(name));
+        std::wstring full = platform::FullPath(platform::WideFromUtf8(name));
         CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
-        return Utf8(full);
+        return platform::Utf8FromWide(full);
     }
 
     void Out(std::string_view text) override { WriteStream(STD_OUTPUT_HANDLE, text); }
@@ -177,7 +151,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
     bool WriteWholeFile(const std::string& name, const std::string& bytes,
                         std::string& error) override {
         // Beside the file, so the rename stays on one volume and replaces it in one step.
-        std::wstring target = ::FullPath(Wide(name));
+        std::wstring target = platform::FullPath(platform::WideFromUtf8(name));
         std::wstring temporary = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
         platform::UniqueHandleK file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -218,7 +192,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
             std::wstring_view text(chunk, got);
             // Ctrl+Z at the start of a line ends the input, as it does for other console programs.
             if (!text.empty() && text[0] == L'\x1A') return false;
-            pending_ += Utf8(text);
+            pending_ += platform::Utf8FromWide(text);
             return true;
         }
         char chunk[4096];
@@ -235,7 +209,7 @@ class Win32RunnerSystem final : public runner::RunnerSystem {
 
 int Run(int argc, wchar_t** argv) {
     std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i) arguments.push_back(Utf8(argv[i]));
+    for (int i = 1; i < argc; ++i) arguments.push_back(platform::Utf8FromWide(argv[i]));
     runner::ParsedOptions parsed = runner::ParseOptions(arguments);
     if (!parsed.options) {
         WriteStream(STD_ERROR_HANDLE, "hllapi-run: " + parsed.error + "\n" + runner::UsageText());
@@ -258,8 +232,9 @@ int Run(int argc, wchar_t** argv) {
     if (options.emitCpp) return runner::EmitProgram(options, system, codePage);
     if (options.conformance) {
         const std::wstring suite = platform::FolderOf(platform::ModulePath()) + L"\\" +
-                                   Wide(runner::kSuiteFileName);
-        return runner::RunConformance(options, Utf8(suite), system, clock, codePage);
+                                   platform::WideFromUtf8(runner::kSuiteFileName);
+        return runner::RunConformance(options, platform::Utf8FromWide(suite), system, clock,
+                                      codePage);
     }
     if (!options.compare.empty()) return runner::RunCompare(options, system, clock, codePage);
     return options.standardInput ? runner::RunStandardInput(options, system, clock, codePage)

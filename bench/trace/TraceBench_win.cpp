@@ -14,23 +14,13 @@
 #include "bench/win32/Timing_win.h"
 #include "emulators/trace/TraceLine.h"
 #include "platform/ModulePath_win.h"
+#include "platform/WideText_win.h"
 
 namespace {
 
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 
 std::wstring g_folder;
-
-std::string Utf8(const std::wstring& text) {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
-    }
-    return out;
-}
 
 // A fresh folder of the bench's own with a copy of library in it, loaded: a module of its own.
 WinHllapiFn LoadCopy(const std::wstring& library, const std::wstring& name,
@@ -125,8 +115,9 @@ int main(int argc, char** argv) {
     WinHllapiFn target = LoadCopy(library, L"target-" + wideMode);
     const std::wstring log = g_folder + L"\\trace-" + wideMode + L"\\bench.hls";
     DeleteFileW(log.c_str());
-    std::string ini = "target=" + Utf8(g_folder + L"\\target-" + wideMode + L"\\whllapi.dll") +
-                      "\r\nlog=" + Utf8(log) + "\r\n";
+    std::string ini =
+        "target=" + platform::Utf8FromWide(g_folder + L"\\target-" + wideMode + L"\\whllapi.dll") +
+        "\r\nlog=" + platform::Utf8FromWide(log) + "\r\n";
     WinHllapiFn traced = LoadCopy(g_folder + L"\\lib-trace\\whllapi.dll", L"trace-" + wideMode, ini);
     if (!direct || !target || !traced) {
         std::printf("bench: the libraries are not beside the bench (build hc_trace_bench)\n");

@@ -23,10 +23,15 @@
 #include "hllapi/Extensions_win.h"
 #include "hllapi/Win32Binding_win.h"
 #include "platform/ModulePath_win.h"
+#include "platform/Utf8.h"
+#include "platform/WideText_win.h"
 
 static_assert(std::is_same_v<int, std::int32_t>, "WinHLLAPI passes 32-bit ints");
 
 namespace {
+
+using platform::Utf8FromWide;
+using platform::WideFromUtf8;
 
 namespace rc = hllapi::rc;
 
@@ -51,41 +56,19 @@ void Find(HMODULE module, const char* name, Fn& fn) {
 
 HMODULE g_self = nullptr;
 
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                            nullptr, nullptr);
-    }
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    }
-    return out;
-}
-
 void Debug(const std::string& text) {
-    OutputDebugStringW(Wide("hllapi trace: " + text + "\n").c_str());
+    OutputDebugStringW(WideFromUtf8("hllapi trace: " + text + "\n").c_str());
 }
 
 std::optional<std::string> Variable(const char* name) {
-    std::wstring wideName = Wide(name);
+    std::wstring wideName = WideFromUtf8(name);
     DWORD n = GetEnvironmentVariableW(wideName.c_str(), nullptr, 0);
     if (n == 0) return std::nullopt;
     std::wstring value(n, L'\0');
     DWORD got = GetEnvironmentVariableW(wideName.c_str(), value.data(), n);
     if (got == 0 || got >= n) return std::nullopt;
     value.resize(got);
-    return Utf8(value);
+    return Utf8FromWide(value);
 }
 
 // Up to most + 1 bytes of the file, so that a caller can tell one that is longer than most.
@@ -155,21 +138,10 @@ std::string CopyOfBytes(const char* data, std::int32_t count) {
 // text in the ANSI code page, as the calls carry it; as it is when the code page cannot hold it,
 // so that a program that passes it so still has it masked.
 std::string AnsiBytes(const std::string& text) {
-    std::wstring wide;
-    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return text;
-    wide.resize(static_cast<std::size_t>(n));
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), n);
-    BOOL lossy = FALSE;
-    int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, nullptr, 0, nullptr,
-                                &lossy);
-    if (m <= 0 || lossy) return text;
-    std::string out(static_cast<std::size_t>(m), '\0');
-    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), n, out.data(), m, nullptr,
-                        nullptr);
-    return out;
+    std::u32string characters;
+    std::size_t badAt = 0;
+    if (!platform::utf8::Decode(text, characters, badAt)) return text;
+    return platform::AnsiExactly(platform::utf8::ToWide(characters)).value_or(text);
 }
 
 std::string WallTime() {
@@ -231,14 +203,15 @@ public:
         sources.targetVariable = Variable(trace::kTargetVariable);
         sources.logVariable = Variable(trace::kLogVariable);
         sources.secretsVariable = Variable(trace::kSecretsVariable);
-        sources.libraryFolder = Utf8(platform::FolderOf(selfPath));
+        sources.libraryFolder = Utf8FromWide(platform::FolderOf(selfPath));
         sources.processId = GetCurrentProcessId();
         wchar_t temp[MAX_PATH + 1];
         DWORD n = GetTempPathW(MAX_PATH + 1, temp);
-        if (n > 0 && n <= MAX_PATH) sources.tempFolder = Utf8(std::wstring(temp, n));
+        if (n > 0 && n <= MAX_PATH) sources.tempFolder = Utf8FromWide(std::wstring(temp, n));
         const std::string iniPath = trace::JoinPath(sources.libraryFolder, trace::kIniName);
         // One byte more than is read, so ReadIni can say that the rest was left out.
-        if (std::optional<std::string> bytes = ReadSmallFile(Wide(iniPath), trace::kMostIniBytes)) {
+        if (std::optional<std::string> bytes =
+                ReadSmallFile(WideFromUtf8(iniPath), trace::kMostIniBytes)) {
             sources.ini = trace::ReadIni(*bytes);
             for (const std::string& problem : sources.ini->problems) Debug(problem);
         }
@@ -264,10 +237,11 @@ public:
             file_ = std::make_unique<FileWriter>(log_);
             recorder_ = std::make_unique<trace::Recorder>(*file_, std::move(secrets));
         }
-        std::string problem = settings.target.empty() ? settings.targetProblem
-                                                      : LoadTarget(Wide(settings.target), selfPath);
+        std::string problem = settings.target.empty()
+                                  ? settings.targetProblem
+                                  : LoadTarget(WideFromUtf8(settings.target), selfPath);
         std::string who = "process " + std::to_string(GetCurrentProcessId()) + " " +
-                          Utf8(platform::ModulePath(nullptr));
+                          Utf8FromWide(platform::ModulePath(nullptr));
         // The clock starts as the first call goes on to the target, not while the target is
         // loaded, so that two traces of one program line up whatever the loading took.
         origin_ = Ticks();
@@ -356,7 +330,7 @@ private:
     void OpenLog(const std::string& path) {
         // Appending, shared: several processes may trace into one file, and a reader may watch
         // it grow; each line goes out in one write, so lines never mix.
-        log_ = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA,
+        log_ = CreateFileW(WideFromUtf8(path).c_str(), FILE_APPEND_DATA,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (log_ == INVALID_HANDLE_VALUE) {
@@ -367,7 +341,7 @@ private:
 
     // "" when the target is loaded, else why not.
     std::string LoadTarget(const std::wstring& path, const std::wstring& selfPath) {
-        const std::string name = Utf8(path);
+        const std::string name = Utf8FromWide(path);
         const char* self = " is this trace library itself";
         if (SameFileName(path, selfPath)) return "target " + name + self;
         hllapi::LoadResult loaded = hllapi::Win32LibraryLoader::AtPath(path).Load();
@@ -402,7 +376,8 @@ private:
 
     // "" when the file's values are read, else why not.
     std::string ReadSecretsFile(const std::string& path, trace::Secrets& secrets) {
-        std::optional<std::string> bytes = ReadSmallFile(Wide(path), trace::kMostSecretsBytes);
+        std::optional<std::string> bytes =
+            ReadSmallFile(WideFromUtf8(path), trace::kMostSecretsBytes);
         if (!bytes) {
             return "the secrets file " + path + " cannot be read (error " +
                    std::to_string(GetLastError()) + ")";

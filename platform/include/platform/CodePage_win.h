@@ -1,4 +1,4 @@
-// The system's ANSI code page through MultiByteToWideChar/WideCharToMultiByte with CP_ACP.
+// The system's ANSI code page (CP_ACP) as a CodePage, through the conversions of WideText_win.h.
 #pragma once
 
 #include "platform/CodePage.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/WideText_win.h"
 #include "tests/e2e/robustness/RobustnessSupport_win.h"
 
 using namespace robustness;
@@ -89,13 +90,6 @@ std::wstring TextLine(const std::wstring& characters, std::size_t row) {
     return head + line;
 }
 
-std::wstring FromAnsi(const std::string& bytes) {
-    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-    return out;
-}
-
 struct ScreenCase {
     const wchar_t* misbehave;
     const wchar_t* meaning;  // the report before the viewer; null: none
@@ -115,7 +109,7 @@ class MisbehavingScreenE2e : public RobustnessE2e,
 TEST_P(MisbehavingScreenE2e, TheViewerShowsEveryByte) {
     const ScreenCase& k = GetParam();
     Launch(L"misbehaving", k.misbehave);
-    const std::wstring characters = FromAnsi(k.bytes);
+    const std::wstring characters = platform::WideFromAnsi(k.bytes);
     ASSERT_EQ(characters.size(), 4000u) << "a single-byte ANSI code page, " << GetACP();
     for (const wchar_t* view : {L"Text", L"Hex"}) {
         ASSERT_TRUE(console.Choose(kCopy));

@@ -10,6 +10,7 @@
 
 #include "hllapi/Win32Binding_win.h"
 #include "platform/CodePage_win.h"
+#include "platform/ModulePath_win.h"
 #include "tests/win32/s3270/FakeScriptServer_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
@@ -23,9 +24,8 @@ namespace {
 
 // The bridge is built into <build>\bin-s3270; test exes live in <build>\tests\<name>.
 std::wstring BridgeLibrary() {
-    std::wstring exe = testing_support::ExeFolder();
-    std::wstring tests = exe.substr(0, exe.find_last_of(L"\\/"));
-    return tests.substr(0, tests.find_last_of(L"\\/")) + L"\\bin-s3270\\whllapi.dll";
+    return platform::FolderOf(platform::FolderOf(testing_support::ExeFolder())) +
+           L"\\bin-s3270\\whllapi.dll";
 }
 
 class S3270BridgeWin : public ::testing::Test {

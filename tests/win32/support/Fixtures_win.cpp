@@ -9,15 +9,11 @@ std::wstring ExeFolder() { return platform::FolderOf(platform::ModulePath()); }
 
 std::wstring FixtureFolder() {
     // Test exes live in <build>\tests\<name>\; the fixtures in <build>\fixtures\.
-    std::wstring exe = ExeFolder();
-    std::wstring tests = exe.substr(0, exe.find_last_of(L"\\/"));
-    return tests.substr(0, tests.find_last_of(L"\\/")) + L"\\fixtures";
+    return platform::FolderOf(platform::FolderOf(ExeFolder())) + L"\\fixtures";
 }
 
 std::wstring BinFolder() {
-    std::wstring exe = ExeFolder();
-    std::wstring tests = exe.substr(0, exe.find_last_of(L"\\/"));
-    return tests.substr(0, tests.find_last_of(L"\\/")) + L"\\bin";
+    return platform::FolderOf(platform::FolderOf(ExeFolder())) + L"\\bin";
 }
 
 std::wstring FixtureLibrary(const std::wstring& name) {

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "platform/ModulePath_win.h"
+#include "platform/WideText_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 #include "tests/win32/trace/TraceSupport_win.h"
 
 namespace {
 
 using namespace trace_testing;
+using platform::Utf8FromWide;
 using testing_support::BinFolder;
 using testing_support::FixtureLibrary;
 
@@ -33,7 +35,8 @@ Program MakeProgram(const std::wstring& name, const std::string& moreIni = {}) {
     EXPECT_TRUE(CopyFileW((BinFolder() + L"\\whllapi.dll").c_str(), p.target.c_str(), FALSE));
     p.folder = WorkFolder(name + L"-program");
     p.log = p.folder + L"\\session.hls";
-    std::string ini = "target=" + Utf8(p.target) + "\r\nlog=" + Utf8(p.log) + "\r\n" + moreIni;
+    std::string ini =
+        "target=" + Utf8FromWide(p.target) + "\r\nlog=" + Utf8FromWide(p.log) + "\r\n" + moreIni;
     HANDLE file = CreateFileW((p.folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     EXPECT_NE(file, INVALID_HANDLE_VALUE);
@@ -218,7 +221,8 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     EXPECT_EQ(bytes.find("acct42"), std::string::npos) << bytes;
     std::vector<std::string> trace = Lines(bytes);
     ASSERT_EQ(trace.size(), 8u) << bytes;
-    EXPECT_TRUE(trace[0].ends_with(", secrets from " + Utf8(secrets) + " written as ${SECRET1}"))
+    EXPECT_TRUE(
+        trace[0].ends_with(", secrets from " + Utf8FromWide(secrets) + " written as ${SECRET1}"))
         << trace[0];
     EXPECT_EQ(trace[2].rfind("sendkey \"user1@T${SECRET1}@TSLOW 2@E\" -> rc 0 length 23  # ", 0), 0u)
         << trace[2];
@@ -249,7 +253,7 @@ TEST(TraceRoundTrip, ASecretTypedAndShownIsWrittenAsItsName) {
     EXPECT_EQ(recorded.exitCode, 0u) << recorded.out;
     trace = Lines(ReadTextFile(p.log));
     ASSERT_EQ(trace.size(), 2u);
-    EXPECT_EQ(trace[1], "# trace: the secrets file " + Utf8(p.folder) +
+    EXPECT_EQ(trace[1], "# trace: the secrets file " + Utf8FromWide(p.folder) +
                             "\\nothere.txt cannot be read (error 2); no call is recorded, so "
                             "that none of its values reaches this file");
 }

@@ -3,27 +3,10 @@
 
 #include "platform/CodePage_win.h"
 #include "platform/ModulePath_win.h"
+#include "platform/WideText_win.h"
 #include "tests/win32/support/Fixtures_win.h"
 
 namespace trace_testing {
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n,
-                        nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-    return out;
-}
 
 std::wstring TraceFolder() {
     return platform::FolderOf(testing_support::BinFolder()) + L"\\bin-trace";
@@ -50,9 +33,9 @@ Traced MakeTrace(const std::wstring& name, const std::wstring& target, const std
     std::wstring folder = WorkFolder(name);
     Traced traced;
     traced.log = folder + L"\\trace.hls";
-    std::string ini = iniText.empty()
-                          ? "target=" + Utf8(target) + "\r\nlog=" + Utf8(traced.log) + "\r\n"
-                          : iniText;
+    std::string ini = iniText.empty() ? "target=" + platform::Utf8FromWide(target) + "\r\nlog=" +
+                                            platform::Utf8FromWide(traced.log) + "\r\n"
+                                      : iniText;
     testing_support::WriteTextFile(folder + L"\\trace.ini", ini);
     traced.library = CopyAndLoad(TraceFolder() + L"\\whllapi.dll", folder);
     return traced;

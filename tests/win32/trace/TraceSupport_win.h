@@ -17,9 +17,6 @@ using testing_support::ReadTextFile;
 
 using WinHllapiFn = int(__stdcall*)(int*, char*, int*, int*);
 
-std::string Utf8(const std::wstring& text);
-std::wstring Wide(const std::string& text);
-
 // The build's folder of the trace library (bin-trace, beside bin).
 std::wstring TraceFolder();
 

@@ -14,6 +14,7 @@
 #include "hllapi/Functions.h"
 #include "platform/CodePage_win.h"
 #include "platform/ModulePath_win.h"
+#include "platform/WideText_win.h"
 #include "script/Parser.h"
 #include "tests/win32/support/Fixtures_win.h"
 #include "tests/win32/trace/TraceSupport_win.h"
@@ -21,6 +22,8 @@
 namespace {
 
 using namespace trace_testing;
+using platform::Utf8FromWide;
+using platform::WideFromUtf8;
 using testing_support::BinFolder;
 using testing_support::FixtureLibrary;
 
@@ -378,11 +381,11 @@ TEST(TraceTargets, EachUnusableTargetGivesNineAndOneLineSayingWhy) {
          L"left out"},
     };
     for (const TargetCase& c : cases) {
-        std::wstring folder = WorkFolder(Wide(c.name));
+        std::wstring folder = WorkFolder(WideFromUtf8(c.name));
         std::wstring log = folder + L"\\trace.hls";
         std::wstring target = InFolder(c.target, folder);
-        std::string ini = (target.empty() ? "" : "target=" + Utf8(target) + "\r\n") + "log=" +
-                          Utf8(log) + "\r\n";
+        std::string ini = (target.empty() ? "" : "target=" + Utf8FromWide(target) + "\r\n") +
+                          "log=" + Utf8FromWide(log) + "\r\n";
         HANDLE file = CreateFileW((folder + L"\\trace.ini").c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
@@ -407,7 +410,8 @@ TEST(TraceTargets, EachUnusableTargetGivesNineAndOneLineSayingWhy) {
         ASSERT_EQ(lines.size(), 4u) << c.name;
         const std::string header = "# trace: process " + std::to_string(GetCurrentProcessId()) + " ";
         EXPECT_EQ(lines[0].rfind(header, 0), 0u) << lines[0];
-        EXPECT_TRUE(lines[0].ends_with(": every call returns 9: " + Utf8(InFolder(c.reason, folder))))
+        EXPECT_TRUE(lines[0].ends_with(": every call returns 9: " +
+                                       Utf8FromWide(InFolder(c.reason, folder))))
             << c.name << "\n" << lines[0];
         script::ParseResult parsed = ParseTrace(log);
         ASSERT_FALSE(parsed.error) << parsed.error->Text();
@@ -425,7 +429,8 @@ TEST(TraceTargets, AnUnopenableTraceOrABadIniStopsNoCall) {
     ASSERT_TRUE(CopyFileW(SimFile().c_str(), target.c_str(), FALSE));
     std::wstring folder = WorkFolder(L"robust-trace");
     std::string ini = std::string("\xEF\xBB\xBFgarbage\r\n\x01\x02\xFF\xFE=\r\nlog\r\ncolour=blue\r\n") +
-                      "target=" + Utf8(target) + "\r\nlog=" + Utf8(folder) + "\\no\\such\\folder\\t.hls\r\n" +
+                      "target=" + Utf8FromWide(target) + "\r\nlog=" + Utf8FromWide(folder) +
+                      "\\no\\such\\folder\\t.hls\r\n" +
                       std::string(70000, 'x');
     Traced traced = MakeTrace(L"robust-trace", target, ini);
     ASSERT_TRUE(traced.library.entry);
@@ -447,9 +452,10 @@ LONG CALLBACK SeeDebugOutput(EXCEPTION_POINTERS* pointers) {
         record->NumberParameters >= 2) {
         const std::size_t length = static_cast<std::size_t>(record->ExceptionInformation[0]);
         const auto* text = reinterpret_cast<const void*>(record->ExceptionInformation[1]);
-        std::string line = record->ExceptionCode == kWide
-                               ? Utf8(std::wstring(static_cast<const wchar_t*>(text), length))
-                               : std::string(static_cast<const char*>(text), length);
+        std::string line =
+            record->ExceptionCode == kWide
+                ? Utf8FromWide(std::wstring(static_cast<const wchar_t*>(text), length))
+                : std::string(static_cast<const char*>(text), length);
         while (!line.empty() && (line.back() == '\0' || line.back() == '\n')) line.pop_back();
         // A wide message may come again as an ANSI one; each is kept once.
         if (g_debugged.empty() || g_debugged.back() != line) g_debugged.push_back(line);
@@ -461,8 +467,9 @@ TEST(TraceTargets, BadIniLinesAnUnopenableTraceAndAnUnusableTargetAreToldToTheDe
     std::wstring target = WorkFolder(L"debugged-target") + L"\\whllapi.dll";
     ASSERT_TRUE(CopyFileW(SimFile().c_str(), target.c_str(), FALSE));
     std::wstring folder = WorkFolder(L"debugged-trace");
-    std::string unopenable = Utf8(folder) + "\\no\\such\\folder\\t.hls";
-    std::string ini = "colour=blue\r\ntarget=" + Utf8(target) + "\r\nlog=" + unopenable + "\r\n";
+    std::string unopenable = Utf8FromWide(folder) + "\\no\\such\\folder\\t.hls";
+    std::string ini =
+        "colour=blue\r\ntarget=" + Utf8FromWide(target) + "\r\nlog=" + unopenable + "\r\n";
     Traced traced = MakeTrace(L"debugged-trace", target, ini);
     ASSERT_TRUE(traced.library.entry);
     std::wstring missing = WorkFolder(L"debugged-missing") + L"\\nothere.dll";
@@ -477,7 +484,7 @@ TEST(TraceTargets, BadIniLinesAnUnopenableTraceAndAnUnusableTargetAreToldToTheDe
         "hllapi trace: trace.ini line 1: unknown key 'colour' (target, log or secrets); left out",
         "hllapi trace: cannot open the trace file " + unopenable +
             " (error 3); calls pass through untraced",
-        "hllapi trace: target " + Utf8(missing) + " not found; every call returns 9",
+        "hllapi trace: target " + Utf8FromWide(missing) + " not found; every call returns 9",
     };
     EXPECT_EQ(g_debugged, expected);
 }
@@ -497,7 +504,7 @@ TEST(TraceLog, ALogOutOfTheIniFolderGoesToTheDefaultFileWhichSaysWhy) {
                                   std::to_wstring(GetCurrentProcessId()) + L".hls";
     DeleteFileW(fallback.c_str());
     Traced traced = MakeTrace(L"leaving-log-trace", target,
-                              "target=" + Utf8(target) + "\r\nlog=..\\outside.hls\r\n");
+                              "target=" + Utf8FromWide(target) + "\r\nlog=..\\outside.hls\r\n");
     ASSERT_TRUE(traced.library.entry);
     EXPECT_EQ(Invoke(traced.library.entry, 1, std::string("A\0", 2), 1, 0).position, 0);
 
@@ -505,7 +512,7 @@ TEST(TraceLog, ALogOutOfTheIniFolderGoesToTheDefaultFileWhichSaysWhy) {
     std::vector<std::string> lines = Lines(ReadTextFile(fallback));
     DeleteFileW(fallback.c_str());
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(lines[0].ends_with(", target " + Utf8(target))) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with(", target " + Utf8FromWide(target))) << lines[0];
     EXPECT_EQ(lines[1], "# trace: trace.ini line 2: log does not stay below this folder "
                         "(..\\outside.hls); left out: the trace is written here instead");
     EXPECT_EQ(lines[2].rfind("connect A -> rc 0 length 1  # +", 0), 0u) << lines[2];
@@ -516,7 +523,7 @@ TEST(TraceLog, ALogOutOfTheIniFolderGoesToTheDefaultFileWhichSaysWhy) {
 TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
     std::wstring target = WorkFolder(L"append-target") + L"\\whllapi.dll";
     ASSERT_TRUE(CopyFileW(SimFile().c_str(), target.c_str(), FALSE));
-    Traced traced = MakeTrace(L"append-trace", target, "target=" + Utf8(target) + "\r\n");
+    Traced traced = MakeTrace(L"append-trace", target, "target=" + Utf8FromWide(target) + "\r\n");
     std::wstring log = platform::FolderOf(traced.library.path) + L"\\trace.hls";
     const std::string earlier = "querycursor -> rc 1  # from an earlier run\r\n";
     HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -533,12 +540,12 @@ TEST(TraceLog, EachProcessAppendsAHeaderAndItsCalls) {
     EXPECT_EQ(lines[0] + "\r\n", earlier);
     wchar_t exe[MAX_PATH];
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-    const std::string who =
-        "# trace: process " + std::to_string(GetCurrentProcessId()) + " " + Utf8(std::wstring(exe, n));
+    const std::string who = "# trace: process " + std::to_string(GetCurrentProcessId()) + " " +
+                            Utf8FromWide(std::wstring(exe, n));
     // The wall clock of the first call, to the millisecond, from which each line counts.
     EXPECT_EQ(lines[1].rfind(who + ", first call ", 0), 0u) << lines[1];
-    EXPECT_TRUE(lines[1].ends_with(" (+0 ms), target " + Utf8(target))) << lines[1];
-    EXPECT_EQ(lines[1].size(), who.size() + Utf8(target).size() + 53u) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" (+0 ms), target " + Utf8FromWide(target))) << lines[1];
+    EXPECT_EQ(lines[1].size(), who.size() + Utf8FromWide(target).size() + 53u) << lines[1];
     EXPECT_EQ(lines[2].rfind("connect A -> rc 0 length 1  # ", 0), 0u) << lines[2];
 }
 
