@@ -3,15 +3,44 @@
 # Warnings are errors through the presets (CMAKE_COMPILE_WARNING_AS_ERROR), so a newer compiler's
 # new warnings can be let through with --compile-no-warning-as-error.
 set(HC_WARNINGS -Wall -Wextra -Wshadow)
-# They are for our own code, not for GoogleTest's, which the top level adds after this file.
+
+# Code that only tests run (the tests, their helpers and fixtures under tests/, and GoogleTest) is
+# compiled without optimisation, and with debug information only in a Debug build, where the
+# sanitizers' reports name its lines: it is most of what the test command compiles, and compiling
+# it at the product's -O2 or -O3 doubles that time for nothing the tests check. The product's
+# own code keeps the flags of its build type.
+set(HC_TEST_CODE_OPTIONS -O0 $<$<NOT:$<CONFIG:Debug>>:-g0>)
+
+# The warnings are for our own code, not for GoogleTest's, which the top level adds after this
+# file.
 function(hc_third_party_warnings)
   foreach(target gtest gtest_main gmock gmock_main)
     if(TARGET ${target})
       set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+      target_compile_options(${target} PRIVATE ${HC_TEST_CODE_OPTIONS})
     endif()
   endforeach()
 endfunction()
 cmake_language(DEFER CALL hc_third_party_warnings)
+
+# GoogleTest's header, precompiled once per build for every test executable: parsing it is most
+# of what a small test source costs. Made on the first test's call, with the same options and
+# definitions the tests have (a header that does not match is refused, -Winvalid-pch with
+# warnings as errors, rather than silently parsed again).
+function(hc_test_pch target)
+  if(NOT TARGET hc_test_pch)
+    set(source ${CMAKE_BINARY_DIR}/hc_test_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The precompiled header's own source: nothing but the header.\n")
+    endif()
+    add_library(hc_test_pch OBJECT EXCLUDE_FROM_ALL ${source})
+    target_link_libraries(hc_test_pch PRIVATE GTest::gtest)
+    target_compile_options(hc_test_pch PRIVATE ${HC_TEST_CODE_OPTIONS})
+    hc_defaults(hc_test_pch)
+    target_precompile_headers(hc_test_pch PRIVATE <gtest/gtest.h> <string> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM hc_test_pch)
+endfunction()
 
 # The Windows build's width: 64 for x86_64, 32 for i686 (and for the native build's purposes).
 # The Wine prefix its tests need goes in the cache, where scripts/wine-env reads it.
@@ -127,8 +156,22 @@ function(hc_native_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} hc_native_test_support GTest::gmock
                                         GTest::gtest_main)
   hc_defaults(${name})
+  hc_test_pch(${name})
+  set_property(GLOBAL APPEND PROPERTY HC_NATIVE_TESTS ${name})
   include(GoogleTest)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
+
+# What a test that runs under Wine is given: the build's prefix, and one Wine lane of those the
+# test command prepares (scripts/wine-env), so tests run side by side each in a prefix and a
+# display of its own. Without the lanes' resource file ctest leaves RESOURCE_GROUPS aside and
+# runs them one at a time in the one prefix, as the win32 and win64 test presets say.
+function(hc_wine_test name)
+  set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS wine:1
+    ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEARCH=${HC_WINEARCH};WINEDEBUG=-all")
+  if(ARGN)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ARGN})
+  endif()
 endfunction()
 
 # A Win32 test executable run under Wine, one ctest entry per executable (each Wine start costs
@@ -145,10 +188,11 @@ function(hc_win32_test name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gmock GTest::gtest_main user32 gdi32)
   hc_defaults(${name})
+  hc_test_pch(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT} RUN_SERIAL ON
-    ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEARCH=${HC_WINEARCH};WINEDEBUG=-all;HC_BIN_DIR=${HC_BIN_DIR}")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+  hc_wine_test(${name} HC_BIN_DIR=${HC_BIN_DIR})
   if(HC_WIN_BITS EQUAL 64 AND name IN_LIST HC_WIN64_TIER)
     set_tests_properties(${name} PROPERTIES LABELS win64)
   endif()
@@ -163,6 +207,20 @@ endfunction()
 set(HC_WIN64_TIER sim_win32_tests hllapi_win32_tests sim_session_e2e_tests
     host_win32_tests runner_win32_tests trace_win32_tests console_width_e2e_tests
     conformance_win32_tests extensions_win32_tests)
+
+# What the test command builds for a tier that runs only tests: hc_native_tests, every native
+# test executable (for the sanitizer build); hc_win64_tier, the win64 tier's tests and what they
+# need (each names its programs and libraries with add_dependencies).
+function(hc_test_targets)
+  get_property(native GLOBAL PROPERTY HC_NATIVE_TESTS)
+  if(native)
+    add_custom_target(hc_native_tests DEPENDS ${native})
+  endif()
+  if(HC_WIN_BITS EQUAL 64)
+    add_custom_target(hc_win64_tier DEPENDS ${HC_WIN64_TIER})
+  endif()
+endfunction()
+cmake_language(DEFER CALL hc_test_targets)
 
 # The export list of a .def file for this width. The .def files name the i686 stdcall symbols
 # (WinHLLAPI = WinHLLAPI@16); x86_64 has one calling convention and undecorated names, so the
