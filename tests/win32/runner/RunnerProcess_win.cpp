@@ -36,8 +36,13 @@ std::vector<std::string> LoggedCalls(const std::wstring& log) {
 
 Run RunProgram(const std::wstring& exe, const std::vector<std::wstring>& arguments,
                const std::wstring& folder, const std::string& input, DWORD limitMs) {
+    // The files that hold what the program reads and writes are named for the test too (its exe's
+    // folder is named for it): tests that run side by side, each in a Wine of its own, may run
+    // programs in one folder (the bin folder) at once, and their process numbers may be the same.
     static int counter = 0;
-    std::wstring base = folder + L"\\.run" + std::to_wstring(++counter);
+    const std::wstring self = testing_support::ExeFolder();
+    std::wstring base = folder + L"\\.run-" + self.substr(self.find_last_of(L"\\/") + 1) + L"-" +
+                        std::to_wstring(++counter);
     WriteTextFile(base + L".in", input);
     platform::UniqueHandleK in(OpenForChild(base + L".in", false));
     platform::UniqueHandleK out(OpenForChild(base + L".out", true));
