@@ -6,9 +6,9 @@ set(HC_WARNINGS -Wall -Wextra -Wshadow)
 
 # Code that only tests run (the tests, their helpers and fixtures under tests/, and GoogleTest) is
 # compiled without optimisation, and with debug information only in a Debug build, where the
-# sanitizers' reports name its lines: it is most of what the test command compiles, and compiling
-# it at the product's -O2 or -O3 doubles that time for nothing the tests check. The product's
-# own code keeps the flags of its build type.
+# sanitizers' reports name its lines: it is most of what the test command compiles, and at the
+# product's -O2 or -O3 it takes more than twice as long. The product's own code keeps the flags
+# of its build type.
 set(HC_TEST_CODE_OPTIONS -O0 $<$<NOT:$<CONFIG:Debug>>:-g0>)
 
 # The warnings are for our own code, not for GoogleTest's, which the top level adds after this
