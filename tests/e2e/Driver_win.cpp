@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "tests/win32/support/Fixtures_win.h"
@@ -98,7 +99,14 @@ std::vector<HWND> DirectChildren(HWND parent, const wchar_t* windowClass) {
     return matching;
 }
 
-void CALLBACK Handled(HWND, UINT, ULONG_PTR data, LRESULT) { *reinterpret_cast<bool*>(data) = true; }
+// A send's callback may come long after Send has returned on a modal window: at any later pump
+// of this thread's messages, in another Send or wait. It therefore carries a number, never a
+// pointer into the frame of the Send that made it, and marks that number handled here; the
+// callback always runs on the thread that sent, so each thread keeps its own.
+thread_local std::set<ULONG_PTR> handledSends;
+thread_local ULONG_PTR lastSend = 0;
+
+void CALLBACK Handled(HWND, UINT, ULONG_PTR send, LRESULT) { handledSends.insert(send); }
 
 void PumpOwnMessages() {
     MSG message;
@@ -215,13 +223,10 @@ bool ConsoleProcess::FindControls() {
 }
 
 bool ConsoleProcess::Send(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
-    bool handled = false;
-    if (!SendMessageCallbackW(target, message, wParam, lParam, Handled,
-                              reinterpret_cast<ULONG_PTR>(&handled))) {
-        return false;
-    }
+    ULONG_PTR send = ++lastSend;
+    if (!SendMessageCallbackW(target, message, wParam, lParam, Handled, send)) return false;
     return WaitUntil([&] {
-        if (handled) return true;
+        if (handledSends.erase(send) != 0) return true;
         ModalSearch search{processId_, main_, nullptr};
         EnumWindows(FindModal, reinterpret_cast<LPARAM>(&search));
         return search.found != nullptr || !Running();
