@@ -722,7 +722,11 @@ script::CallResult HostProcess::Call(const script::CallRequest& request, std::in
                     ")");
     }
     DWORD timeout = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 0;
-    if (PipeHasSomething()) return LostBetweenCalls("before the call");
+    // A host already ended is lost before the call even while its pipe does not show it yet:
+    // the closing of its end of the pipe may reach this process a moment after the end itself.
+    if (PipeHasSomething() || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+        return LostBetweenCalls("before the call");
+    }
     // An asynchronous call may take its wait for the message on top of the call's own time.
     if (request.messageWaitMs > 0) timeout += static_cast<DWORD>(request.messageWaitMs);
     std::uint32_t bytes = 0;

@@ -75,6 +75,16 @@ bool ProcessRunning(DWORD id) {
     return running;
 }
 
+// Waits for the process to end, as a library that ends it some time after a call does; false when
+// it is still running after a long while.
+bool WaitEnded(DWORD id) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return true;
+    bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
 class HostOnHostile : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -328,7 +338,7 @@ TEST_F(HostOnHostile, AHostThatDiesBetweenCallsIsReportedAtTheNextCallAsTheLibra
         ASSERT_TRUE(host);
         CallResult first = host->Call(Misbehave(c.what), 5000);
         EXPECT_EQ(first.outcome, CallOutcome::Done);
-        Sleep(600);
+        ASSERT_TRUE(WaitEnded(host->ProcessId()));
         CallResult next = host->Call(Request(7, ""), 5000);
         EXPECT_EQ(next.outcome, CallOutcome::LostHost);
         EXPECT_NE(next.detail.find(c.words), std::string::npos) << next.detail;
