@@ -330,9 +330,18 @@ TEST(TraceThreads, EightThreadsAtOnceGiveOneWholeLinePerCall) {
     const std::string bytes = ReadTextFile(traced.log);
     script::ParseResult parsed = ParseTrace(traced.log);
     ASSERT_FALSE(parsed.error) << parsed.error->Text();
-    EXPECT_EQ(parsed.script.statements.size(), 1u + kThreads * kCallsEach);
+    // A thread kept off the processor for a while between two of its calls has a pause there,
+    // as any program that waited would: a statement of its own, on a line of its own, beside
+    // the one line of each call.
+    std::size_t calls = 0, pauses = 0;
+    for (const script::Statement& statement : parsed.script.statements) {
+        if (statement.kind == script::StatementKind::Call) ++calls;
+        if (statement.kind == script::StatementKind::Pause) ++pauses;
+    }
+    EXPECT_EQ(calls, 1u + kThreads * kCallsEach);
+    EXPECT_EQ(calls + pauses, parsed.script.statements.size());
     std::vector<std::string> lines = Lines(bytes);
-    EXPECT_EQ(lines.size(), 2u + kThreads * kCallsEach);  // the header and the connect
+    EXPECT_EQ(lines.size(), 2u + kThreads * kCallsEach + pauses);  // the header and the connect
     EXPECT_TRUE(bytes.ends_with("\r\n"));
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find('\r'), std::string::npos);
