@@ -25,8 +25,8 @@ cmake_language(DEFER CALL hc_third_party_warnings)
 
 # GoogleTest's header, precompiled once per build for every test executable: parsing it is most
 # of what a small test source costs. Made on the first test's call, with the same options and
-# definitions the tests have (a header that does not match is refused, -Winvalid-pch with
-# warnings as errors, rather than silently parsed again).
+# definitions the tests have (a header that does not match is refused rather than silently
+# parsed again: by g++ through -Winvalid-pch with warnings as errors, by clang itself).
 function(hc_test_pch target)
   if(NOT TARGET hc_test_pch)
     set(source ${CMAKE_BINARY_DIR}/hc_test_pch.cpp)
