@@ -90,6 +90,19 @@ function(hc_defaults target)
   endif()
 endfunction()
 
+# The library's PUBLIC header sets, each header compiled on its own with only what the library
+# passes on (below). CMake makes the target that compiles them as it generates, so no option can
+# be set on it; it takes what the library passes on, and to it alone the library passes on our
+# warnings (warnings are errors there too) and neither optimisation nor debug information, which
+# change nothing of what a header sees or whether it compiles, only how long that takes (a fifth
+# of the portable headers' time at -O2).
+function(hc_check_headers target)
+  set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+  set(check ${target}_verify_interface_header_sets)
+  target_compile_options(${target} INTERFACE
+    "$<$<STREQUAL:$<TARGET_PROPERTY:NAME>,${check}>:${HC_WARNINGS};-O0;-g0>")
+endfunction()
+
 # Each room's headers sit in its include folder, <room>/include/<room>/Name.h, so a header is
 # named `#include "room/Name.h"` wherever it is used, and that folder is an include directory of
 # the room's library alone (a second library in a room has a folder of its own, as the host's
@@ -110,7 +123,7 @@ function(hc_headers target folder)
   list(FILTER headers EXCLUDE REGEX "_win\\.h$")
   list(FILTER win32_headers INCLUDE REGEX "_win\\.h$")
   target_sources(${target} PUBLIC FILE_SET HEADERS BASE_DIRS ${folder} FILES ${headers})
-  set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
+  hc_check_headers(${target})
   if(HC_WIN32)
     target_sources(${target} PUBLIC
       FILE_SET win32_headers TYPE HEADERS BASE_DIRS ${folder} FILES ${win32_headers})

@@ -3,9 +3,52 @@
 # Then checks that no source reaches into a room's include folder by path, which the project
 # root (an include directory of the tests) would otherwise let through.
 # cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DHC_WIN32=ON|OFF -P Boundaries.cmake
+cmake_policy(VERSION 3.25)
 set(failures "")
 
+# The table, read in two passes: first the probes of each kind are gathered, then each is judged.
+set(sees_probes "")
+set(blind_probes "")
 function(hc_probe name expect lib header)
+  set(${expect}_probes ${${expect}_probes} ${name} PARENT_SCOPE)
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Probes.cmake)
+
+# build_probes(OUT RESULT NAME...): builds the probes named in one call that goes on past a
+# failure (the builds are Ninja's), their output in OUT and the build's status in RESULT.
+function(build_probes out_var result_var)
+  list(TRANSFORM ARGN PREPEND probe_)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${ARGN} -- -k 0
+                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${out_var} "${out}" PARENT_SCOPE)
+  set(${result_var} ${result} PARENT_SCOPE)
+endfunction()
+
+# Every probe that must compile, in one build, and every one that must not, in another: the blind
+# ones each fail on their own source's line that includes the header, and the message names it.
+# Only a probe whose result is not the table's is built again alone, for its own message.
+build_probes(sees_out sees_result ${sees_probes})
+build_probes(blind_out blind_result ${blind_probes})
+set(settled "")
+if(sees_result EQUAL 0)
+  list(APPEND settled ${sees_probes})
+endif()
+function(hc_probe name expect lib header)
+  if(expect STREQUAL "blind")
+    string(REGEX REPLACE "([][+.*?()^$|\\])" "\\\\\\1" h "${header}")
+    set(where "probe_${name}\\.cpp:[0-9]+:[0-9]+: fatal error: ")
+    if(blind_out MATCHES "${where}(${h}: No such file or directory|'${h}' file not found)")
+      set(settled ${settled} ${name} PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/Probes.cmake)
+
+function(hc_probe name expect lib header)
+  if(name IN_LIST settled)
+    message("ok     probe_${name}: ${lib} ${expect} ${header}")
+    return()
+  endif()
   execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_${name}
                   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(expect STREQUAL "sees")
