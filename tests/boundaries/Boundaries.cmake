@@ -6,7 +6,8 @@
 cmake_policy(VERSION 3.25)
 set(failures "")
 
-# The table, read in two passes: first the probes of each kind are gathered, then each is judged.
+# The table, read three times: the probes of each kind gathered, the blind ones that failed as
+# they must found, and each probe judged.
 set(sees_probes "")
 set(blind_probes "")
 function(hc_probe name expect lib header)
@@ -45,24 +46,22 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/Probes.cmake)
 
 function(hc_probe name expect lib header)
-  if(name IN_LIST settled)
-    message("ok     probe_${name}: ${lib} ${expect} ${header}")
-    return()
-  endif()
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_${name}
-                  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(expect STREQUAL "sees")
-    if(NOT result EQUAL 0)
-      set(failure "probe_${name}: a target linking ${lib} should see ${header}, but:\n${out}")
-    endif()
-  elseif(result EQUAL 0)
-    set(failure "probe_${name}: ${header} compiled in a target linking only ${lib}")
-  else()
-    # g++ says "NAME: No such file or directory", clang "'NAME' file not found".
-    string(FIND "${out}" "${header}: No such file or directory" at_gcc)
-    string(FIND "${out}" "'${header}' file not found" at_clang)
-    if(at_gcc EQUAL -1 AND at_clang EQUAL -1)
-      set(failure "probe_${name}: failed, but not for want of ${header}:\n${out}")
+  if(NOT name IN_LIST settled)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target probe_${name}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(expect STREQUAL "sees")
+      if(NOT result EQUAL 0)
+        set(failure "probe_${name}: a target linking ${lib} should see ${header}, but:\n${out}")
+      endif()
+    elseif(result EQUAL 0)
+      set(failure "probe_${name}: ${header} compiled in a target linking only ${lib}")
+    else()
+      # g++ says "NAME: No such file or directory", clang "'NAME' file not found".
+      string(FIND "${out}" "${header}: No such file or directory" at_gcc)
+      string(FIND "${out}" "'${header}' file not found" at_clang)
+      if(at_gcc EQUAL -1 AND at_clang EQUAL -1)
+        set(failure "probe_${name}: failed, but not for want of ${header}:\n${out}")
+      endif()
     endif()
   endif()
   if(DEFINED failure)
