@@ -94,8 +94,9 @@ endfunction()
 # passes on (below). CMake makes the target that compiles them as it generates, so no option can
 # be set on it; it takes what the library passes on, and to it alone the library passes on our
 # warnings (warnings are errors there too) and neither optimisation nor debug information, which
-# change nothing of what a header sees or whether it compiles, only how long that takes (a fifth
-# of the portable headers' time at -O2).
+# change nothing of what a header sees or whether it compiles: the check costs the parsing alone,
+# whatever the build type's flags (at -O2 -g, a fifth less; at the presets' -O2 -g1 and the
+# Windows builds' -O2 about the same).
 function(hc_check_headers target)
   set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
   set(check ${target}_verify_interface_header_sets)
