@@ -1,8 +1,6 @@
 // Finding and driving the console's windows from another process.
 #include "tests/e2e/Driver_win.h"
 
-#include <tlhelp32.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -301,26 +299,7 @@ bool ConsoleProcess::Running() const {
 }
 
 std::vector<DWORD> ConsoleProcess::Hosts() const {
-    std::vector<DWORD> hosts;
-    HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (taken == INVALID_HANDLE_VALUE) return hosts;
-    platform::UniqueHandleK snapshot(taken);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
-         more = Process32NextW(snapshot.get(), &entry)) {
-        std::wstring name = entry.szExeFile;
-        name = name.substr(name.find_last_of(L"\\/") + 1);
-        std::transform(name.begin(), name.end(), name.begin(), ::towlower);
-        if (entry.th32ParentProcessID != processId_ || name.rfind(L"hllapi-host", 0) != 0) continue;
-        // A process of that id that has ended may still be listed for a moment.
-        platform::UniqueHandleK process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
-            hosts.push_back(entry.th32ProcessID);
-        }
-    }
-    return hosts;
+    return testing_support::HostsOf(processId_);
 }
 
 void ConsoleProcess::PostClick(HWND button) {

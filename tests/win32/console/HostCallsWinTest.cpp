@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "console/HostCalls_win.h"
 #include "console/Messages.h"
@@ -14,6 +15,8 @@ namespace {
 
 using testing_support::BinFolder;
 using testing_support::ExeFolder;
+using testing_support::HostsOf;
+using testing_support::WaitEnded;
 
 class ConsoleHostCalls : public ::testing::Test {
   protected:
@@ -53,9 +56,13 @@ TEST_F(ConsoleHostCalls, ALibraryThatFailsOutsideACallIsBlamedNotTheHost) {
         hllapi::LoadResult loaded = loader.Load();
         ASSERT_TRUE(loaded.entry);
         ASSERT_EQ(Call(*loaded.entry, 1, "A").kind, hllapi::FaultKind::None);
+        const std::vector<DWORD> hosts = HostsOf(GetCurrentProcessId());
+        ASSERT_EQ(hosts.size(), 1u);
         hllapi::CallFault fault = Call(*loaded.entry, 900, c.what);
         if (fault.kind == hllapi::FaultKind::None) {
-            Sleep(600);
+            // The library ends its host a moment after the call; the next call comes once it
+            // has, however long the host was kept off the processor.
+            ASSERT_TRUE(WaitEnded(hosts[0]));
             fault = Call(*loaded.entry, 7, "");
         }
         EXPECT_EQ(fault.kind, c.kind);

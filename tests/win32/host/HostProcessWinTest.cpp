@@ -29,6 +29,7 @@ using script::CallResult;
 using testing_support::BinFolder;
 using testing_support::ExeFolder;
 using testing_support::FixtureLibrary;
+using testing_support::WaitEnded;
 
 namespace {
 
@@ -73,16 +74,6 @@ bool ProcessRunning(DWORD id) {
     bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
     CloseHandle(process);
     return running;
-}
-
-// Waits for the process to end, as a library that ends it some time after a call does; false when
-// it is still running after a long while.
-bool WaitEnded(DWORD id) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (!process) return true;
-    bool ended = WaitForSingleObject(process, 30000) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
 }
 
 class HostOnHostile : public ::testing::Test {
@@ -393,7 +384,9 @@ TEST(HostOutput, ALibraryThatWritesMegabytesOrBetweenCallsOrClosesItsOutputBreak
     EXPECT_EQ(flood.libraryOutputDropped, 3000000 - host::protocol::kMaxOutput);
 
     // A thread of the library writes for half a second: the calls meanwhile are answered, each
-    // with its own words among what was written, and once it is quiet, with its own alone.
+    // with its own words among what was written, and once it is quiet, with its own alone. The
+    // library says when its thread has ended, however long the thread was kept off the
+    // processor; the limit only bounds a thread that never ends.
     ASSERT_EQ(host->Call(Request(1, "chatter"), 5000).outcome, CallOutcome::Done);
     for (int i = 0; i < 20; ++i) {
         CallResult during = host->Call(Request(1, "out mine"), 5000);
@@ -401,7 +394,8 @@ TEST(HostOutput, ALibraryThatWritesMegabytesOrBetweenCallsOrClosesItsOutputBreak
         EXPECT_NE(during.libraryOutput.find("mine"), std::string::npos);
         Sleep(5);
     }
-    Sleep(800);
+    CallResult quiet = host->Call(Request(1, "chatter-end"), 60000);
+    ASSERT_EQ(quiet.outcome, CallOutcome::Done) << quiet.detail;
     CallResult after = host->Call(Request(1, "out alone"), 5000);
     ASSERT_EQ(after.outcome, CallOutcome::Done) << after.detail;
     EXPECT_EQ(after.libraryOutput, "alone");

@@ -1,7 +1,14 @@
-// Locating and installing test libraries for the Win32 tests, and their files and folders.
+// Locating and installing test libraries for the Win32 tests, their files and folders, and the
+// library hosts a process started.
 #include "tests/win32/support/Fixtures_win.h"
 
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <cwctype>
+
 #include "platform/ModulePath_win.h"
+#include "platform/UniqueHandle_win.h"
 
 namespace testing_support {
 
@@ -85,6 +92,35 @@ std::vector<std::string> Lines(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<DWORD> HostsOf(DWORD parentId) {
+    std::vector<DWORD> hosts;
+    HANDLE taken = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (taken == INVALID_HANDLE_VALUE) return hosts;
+    platform::UniqueHandleK snapshot(taken);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        std::wstring name = entry.szExeFile;
+        name = name.substr(name.find_last_of(L"\\/") + 1);
+        std::transform(name.begin(), name.end(), name.begin(), ::towlower);
+        if (entry.th32ParentProcessID != parentId || name.rfind(L"hllapi-host", 0) != 0) continue;
+        // A process of that id that has ended may still be listed for a moment.
+        platform::UniqueHandleK process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) {
+            hosts.push_back(entry.th32ProcessID);
+        }
+    }
+    return hosts;
+}
+
+bool WaitEnded(DWORD processId, DWORD limitMs) {
+    platform::UniqueHandleK process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process) return true;
+    return WaitForSingleObject(process.get(), limitMs) == WAIT_OBJECT_0;
 }
 
 }  // namespace testing_support

@@ -1,5 +1,5 @@
-// Helpers for Win32 tests: the test's own folder, copying a fixture whllapi.dll into it, and the
-// files and folders a test writes and reads back.
+// Helpers for Win32 tests: the test's own folder, copying a fixture whllapi.dll into it, the
+// files and folders a test writes and reads back, and the library hosts a process started.
 #pragma once
 
 #include <windows.h>
@@ -40,5 +40,13 @@ bool FileExists(const std::wstring& path);
 
 // The lines of text, without their LF or CR LF; a last line without one is kept as it is.
 std::vector<std::string> Lines(const std::string& text);
+
+// The library hosts (hllapi-host*.exe) that the process started and that are still running, by
+// process id.
+std::vector<DWORD> HostsOf(DWORD parentId);
+
+// Waits for the process to end; false when it still runs after limitMs. One that cannot be
+// opened has ended.
+bool WaitEnded(DWORD processId, DWORD limitMs = 30000);
 
 }  // namespace testing_support
