@@ -175,13 +175,28 @@ function(hc_native_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()
 
+# The long Wine tests, each with its seconds on two cores when they run one at a time in the
+# 32-bit build (rough figures from one run, ctest's own times). ctest starts the tests of the
+# highest COST first; with no times of its own from an earlier run, as in a fresh clone, it
+# would start them in the order they are defined, and a long one started last would run on
+# alone after the others. Only the order the figures give matters, not the figures themselves.
+set(HC_WINE_TEST_SECONDS
+  library_fault_e2e_tests=28 runner_win32_tests=21 robustness_e2e_tests=20 script_emit_cpp=18
+  console_e2e_tests=18 host_win32_tests=17 trace_win32_tests=10)
+
 # What a test that runs under Wine is given: the build's prefix, and one Wine lane of those the
 # test command prepares (scripts/wine-env), so tests run side by side each in a prefix and a
-# display of its own. Without the lanes' resource file ctest leaves RESOURCE_GROUPS aside and
-# runs them one at a time in the one prefix, as the win32 and win64 test presets say.
+# display of its own, the long ones first (HC_WINE_TEST_SECONDS). Without the lanes' resource
+# file ctest leaves RESOURCE_GROUPS aside and runs them one at a time in the one prefix, as the
+# win32 and win64 test presets say.
 function(hc_wine_test name)
   set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS wine:1
     ENVIRONMENT "WINEPREFIX=${HC_WINEPREFIX};WINEARCH=${HC_WINEARCH};WINEDEBUG=-all")
+  foreach(entry IN LISTS HC_WINE_TEST_SECONDS)
+    if(entry MATCHES "^${name}=(.+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
   if(ARGN)
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT ${ARGN})
   endif()
