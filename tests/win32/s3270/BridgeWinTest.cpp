@@ -38,7 +38,24 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.Listening());
         PointAt(server.Port());
-        SetEnvironmentVariableA("HLLAPI_S3270_TIMEOUT", "400");
+        Deadline(kAnswered);
+    }
+
+    // The bridge's timeout from the next Connect on. A call that the fake s3270 answers has long
+    // enough for the fake's thread to answer, however busy the processor; only the calls made
+    // to wait for an s3270 that never answers whole are given a short one.
+    static constexpr const char* kAnswered = "20000";
+    static constexpr const char* kUnanswered = "400";
+    static void Deadline(const char* ms) { SetEnvironmentVariableA("HLLAPI_S3270_TIMEOUT", ms); }
+
+    // Connects with the timeout for what the fake s3270 is to do next, then has it do that.
+    void ConnectFor(FakeScriptServer::Mode mode, const std::string& raw) {
+        server.SetMode(FakeScriptServer::Mode::Answer);
+        const bool answered = mode != FakeScriptServer::Mode::Hang &&
+                              mode != FakeScriptServer::Mode::Endless;
+        Deadline(answered ? kAnswered : kUnanswered);
+        EXPECT_EQ(Call(1, L"A", 1).position, 0);
+        server.SetMode(mode, raw);
     }
 
     static void PointAt(int port) {
@@ -238,7 +255,6 @@ TEST_F(S3270BridgeWin, TheFurtherFunctionsThroughTheDll) {
 }
 
 TEST_F(S3270BridgeWin, AHungS3270GivesSystemErrorWithinTheTimeout) {
-    ASSERT_EQ(Call(1, L"A", 1).position, 0);
     struct Case {
         const char* what;
         FakeScriptServer::Mode mode;
@@ -249,7 +265,7 @@ TEST_F(S3270BridgeWin, AHungS3270GivesSystemErrorWithinTheTimeout) {
         {"a cut answer", FakeScriptServer::Mode::Raw, "data: Welcome\n"},
     };
     for (const auto& c : cases) {
-        server.SetMode(c.mode, c.raw);
+        ConnectFor(c.mode, c.raw);
         auto start = std::chrono::steady_clock::now();
         HllapiArgs screen = CopyScreen();
         auto took = std::chrono::steady_clock::now() - start;
@@ -299,7 +315,6 @@ std::string StandardErrorOf(F f) {
 }
 
 TEST_F(S3270BridgeWin, AnS3270ThatCannotBeReachedOrReadIsNamedOnStandardErrorOnce) {
-    ASSERT_EQ(Call(1, L"A", 1).position, 0);
     const std::string here = "127.0.0.1:" + std::to_string(server.Port());
     struct Case {
         const char* what;
@@ -313,7 +328,7 @@ TEST_F(S3270BridgeWin, AnS3270ThatCannotBeReachedOrReadIsNamedOnStandardErrorOnc
         {"a reply that is none", FakeScriptServer::Mode::Raw, "ok\n", "a reply the bridge cannot read"},
     };
     for (const auto& c : cases) {
-        server.SetMode(c.mode, c.raw);
+        ConnectFor(c.mode, c.raw);
         HllapiArgs screen;
         std::string said = StandardErrorOf([&] { screen = CopyScreen(); });
         EXPECT_EQ(screen.position, 9) << c.what;
