@@ -234,13 +234,7 @@ class FakeSystem final : public runner::RunnerSystem {
     std::string out, err;
 
     bool ReadScript(const std::string& name, std::string& bytes, std::string& error) override {
-        auto found = files.find(name);
-        if (found == files.end()) {
-            error = "no such file";
-            return false;
-        }
-        bytes = found->second;
-        return true;
+        return testing_support::ReadFakeFile(files, name, bytes, error);
     }
     std::unique_ptr<script::CallPort> StartHost(const std::string& library,
                                                 std::string& failure) override {

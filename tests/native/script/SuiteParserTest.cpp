@@ -28,13 +28,7 @@ class SuiteParser : public ::testing::Test {
     SuiteParser() {
         context.readFile = [this](const std::string& name, std::string& bytes, std::string& error) {
             reads.push_back(name);
-            auto found = files.find(name);
-            if (found == files.end()) {
-                error = "no such file";
-                return false;
-            }
-            bytes = found->second;
-            return true;
+            return testing_support::ReadFakeFile(files, name, bytes, error);
         };
         context.environment = [this](const std::string& name) -> std::optional<std::string> {
             auto found = environment.find(name);

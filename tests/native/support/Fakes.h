@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,19 @@ public:
         return out;
     }
 };
+
+// Reads a script from a set of files held in memory, named as the script names them: false with
+// "no such file" for a name that is not in it.
+inline bool ReadFakeFile(const std::map<std::string, std::string>& files, const std::string& name,
+                         std::string& bytes, std::string& error) {
+    auto found = files.find(name);
+    if (found == files.end()) {
+        error = "no such file";
+        return false;
+    }
+    bytes = found->second;
+    return true;
+}
 
 // A message box as it was asked to show.
 struct ShownBox {

@@ -306,10 +306,7 @@ std::string StandardErrorOf(F f) {
     f();
     SetStdHandle(STD_ERROR_HANDLE, before);
     CloseHandle(write);
-    std::string text;
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(read, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    std::string text = testing_support::ReadToEnd(read);
     CloseHandle(read);
     return text;
 }

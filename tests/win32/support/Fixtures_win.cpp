@@ -53,16 +53,21 @@ std::wstring EmptyFolder(const std::wstring& folder) {
     return folder;
 }
 
+std::string ReadToEnd(HANDLE handle) {
+    std::string text;
+    char chunk[65536];
+    DWORD got = 0;
+    while (ReadFile(handle, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    return text;
+}
+
 std::string ReadTextFile(const std::wstring& path) {
     // Shared every way: the program that writes the file may still have it open.
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return {};
-    std::string text;
-    char chunk[65536];
-    DWORD got = 0;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) text.append(chunk, got);
+    std::string text = ReadToEnd(file);
     CloseHandle(file);
     return text;
 }

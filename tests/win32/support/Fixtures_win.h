@@ -30,6 +30,10 @@ void RemoveLibrary(const std::wstring& folder = ExeFolder());
 // The folder, made if missing and emptied of files (its subfolders stay).
 std::wstring EmptyFolder(const std::wstring& folder);
 
+// Everything a file or a pipe's read end gives until it ends (a pipe: until every write end
+// is closed). The handle stays open.
+std::string ReadToEnd(HANDLE handle);
+
 // The whole file, or empty when it cannot be read.
 std::string ReadTextFile(const std::wstring& path);
 

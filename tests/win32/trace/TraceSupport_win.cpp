@@ -88,9 +88,7 @@ Ran RunProgram(const std::wstring& exe, const std::wstring& arguments, const std
         CloseHandle(readEnd);
         return ran;
     }
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd, chunk, sizeof chunk, &got, nullptr) && got > 0) ran.out.append(chunk, got);
+    ran.out = testing_support::ReadToEnd(readEnd);
     CloseHandle(readEnd);
     if (WaitForSingleObject(process.hProcess, limitMs) == WAIT_OBJECT_0) {
         GetExitCodeProcess(process.hProcess, &ran.exitCode);
